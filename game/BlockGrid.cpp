@@ -1,0 +1,127 @@
+#include "game/BlockGrid.h"
+
+void SetGridStatus(int16_t value) { gridStatus = value; }
+void ClearGridStatus() { gridStatus = StatusClear; }
+int IsGridStatusSet() { return gridStatus != 0 ? 1 : 0; }
+int16_t GetGridStatus() { return gridStatus; }
+
+BlockGrid::BlockGrid(int32_t w, int32_t h, int32_t d)
+    : width(w), height(h), depth(d), cells(static_cast<size_t>(w) * h * d, 0) {}
+
+void BlockGrid::Clear() {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z) Set(x, y, z, EmptyCell);
+}
+
+int32_t BlockGrid::Get(int32_t x, int32_t y, int32_t z) const {
+    if (!Inside(x, y, z)) {
+        gridStatus = StatusOutOfBounds;
+        return -1;
+    }
+    return cells[x + width * (y + height * z)];
+}
+
+int32_t BlockGrid::Set(int32_t x, int32_t y, int32_t z, int32_t value) {
+    if (!Inside(x, y, z)) {
+        gridStatus = StatusOutOfBounds;
+        return -1;
+    }
+    cells[x + width * (y + height * z)] = value;
+    return 0;
+}
+
+void BlockGrid::DrawCells(CellDrawer drawer) const {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z) {
+                int32_t v = Get(x, y, z);
+                if (v != 0) drawer(x, y, z, v);
+            }
+}
+
+void BlockGrid::Collide(const BlockGrid& a, const BlockGrid& b) const {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z) {
+                int32_t va = a.Get(x, y, z);
+                int32_t vb = b.Get(x, y, z);
+                if (va != 0 && vb != 0) {
+                    gridStatus = StatusCollision;
+                    return;
+                }
+            }
+}
+
+void BlockGrid::Merge(const BlockGrid& a, const BlockGrid& b) {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z) {
+                int32_t va = a.Get(x, y, z);
+                if (va != 0) Set(x, y, z, va);
+                int32_t vb = b.Get(x, y, z);
+                if (vb != 0) Set(x, y, z, vb);
+            }
+}
+
+void BlockGrid::StampSettled(const BlockGrid& source) {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z)
+                if (source.Get(x, y, z) != 0) Set(x, y, z, SettledCell);
+}
+
+int BlockGrid::IsLayerFull(int32_t y) const {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t z = 0; z < depth; ++z)
+            if (Get(x, y, z) == 0) return 0;
+    return 1;
+}
+
+void BlockGrid::RemoveLayer(int32_t y) {
+    for (int32_t layer = y; layer <= height - 2; ++layer)
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t z = 0; z < depth; ++z) Set(x, layer, z, Get(x, layer + 1, z));
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t z = 0; z < depth; ++z) Set(x, height - 1, z, EmptyCell);
+}
+
+int BlockGrid::RemoveFullLayers() {
+    int removed = 0;
+    int32_t y = 0;
+    while (y < height) {
+        if (IsLayerFull(y)) {
+            RemoveLayer(y);
+            ++removed;
+            y = 0;  // rescan from the floor after every removal
+        } else {
+            ++y;
+        }
+    }
+    return removed;
+}
+
+int BlockGrid::HasOverhang() const {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z)
+            {
+                // Both cells are always read: the read above the top layer is
+                // what leaves gridStatus at 1 once a scan reaches the top.
+                int32_t here = Get(x, y, z);
+                int32_t above = Get(x, y + 1, z);
+                if (here == 0 && above > 0) return 1;
+            }
+    return 0;
+}
+
+void BlockGrid::FillBelow() {
+    // y ascends while layer y is written from layer y + 1, which this pass has
+    // not written yet, so every decision sees the grid as it was before it.
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t z = 0; z < depth; ++z) {
+                int32_t above = Get(x, y + 1, z);
+                if (above != 0 && above != -1) Set(x, y, z, SettledCell);
+            }
+}

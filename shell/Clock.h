@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+// The process clock: milliseconds since the process started, from a monotonic
+// clock, as a signed 32-bit value that wraps after 24.8 days. (The C library's
+// clock() counts CPU time on this platform, which would stall the game while
+// the process waits.)
+int32_t ProcessClockMs();
+
+// Wall-clock time in whole seconds, as a signed 32-bit value.
+int32_t WallClockSeconds();
+
+// True once the deadline has come. Deadlines are compared by signed
+// difference, so they keep working across the wrap of the 32-bit clock.
+inline bool DeadlinePassed(int32_t now, int32_t deadline) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(deadline)) >= 0;
+}
+
+// now + interval, wrapping like the clock instead of overflowing.
+inline int32_t DeadlineAfter(int32_t now, int32_t interval) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(interval));
+}
+
+// Seams for tests: replace a clock with a function of their own (nullptr
+// restores the real one).
+void SetProcessClockSource(int32_t (*source)());
+void SetWallClockSource(int32_t (*source)());

@@ -1,0 +1,30 @@
+#pragma once
+// The process-wide objects, all defined in ProcessObjects.cpp in the order in
+// which they must come into being.
+#include <cstdint>
+
+#include "autoplay/PlacementSearch.h"
+#include "game/BlockGrid.h"
+#include "game/FallingPiece.h"
+#include "render/MatrixBuilder.h"
+#include "render/MessageTicker.h"
+#include "shell/Settings.h"
+#include "shell/ViewState.h"
+
+extern Settings settings;
+extern ViewState viewState;
+extern AutoplayTargetRecord AutoplayTarget;
+extern int32_t rotationAttempts;
+extern int32_t textureId;
+
+extern PieceFeed pieceFeed;
+extern MatrixBuilder matrixBuilder;
+extern BlockGrid settledGrid;  // landed blocks
+extern BlockGrid pieceGrid;    // the falling piece's cells only
+extern BlockGrid sceneGrid;    // the composed picture of a frame; receiver of collision tests
+extern BlockGrid probeGrid;    // scratch of the placement search
+extern FallingPiece fallingPiece;
+extern SettingsStream settingsStream;
+extern int32_t nextAutoplayTick;
+extern TextureFileStorage textureFileStorage;
+extern MessageTicker messageTicker;

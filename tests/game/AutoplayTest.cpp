@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "autoplay/MoveController.h"
+#include "autoplay/PlacementSearch.h"
+
+namespace {
+
+struct Call {
+    int x, y, z, orientation;
+};
+
+Call PieceNow() { return {fallingPiece.x, fallingPiece.y, fallingPiece.z, fallingPiece.orientation}; }
+
+void ExpectTarget(int x, int y, int z, int o) {
+    EXPECT_EQ(AutoplayTarget.x, x);
+    EXPECT_EQ(AutoplayTarget.y, y);
+    EXPECT_EQ(AutoplayTarget.z, z);
+    EXPECT_EQ(AutoplayTarget.orientation, o);
+}
+
+TEST(PlacementSearch, EmptyWellTargets) {
+    struct Case { int16_t kind; int x, y, z, o; };
+    for (Case c : {Case{Line, 0, 0, 0, 0}, Case{Cube, 0, 1, 0, 0}, Case{Skew, 0, 0, 0, 5}}) {
+        ResetWell(c.kind);
+        FindPlacement(1);
+        SCOPED_TRACE(c.kind);
+        ExpectTarget(c.x, c.y, c.z, c.o);
+    }
+}
+
+// Steps the autoplayer until the piece in play lands, recording the piece's
+// place after each call.
+std::vector<Call> PlayUntilLanding() {
+    std::vector<Call> trace;
+    const int64_t landed = gameStats.landings;
+    for (int i = 0; i < 200 && gameStats.landings == landed; ++i) {
+        Call before = PieceNow();
+        AutoplayStep();
+        trace.push_back(gameStats.landings == landed ? PieceNow() : before);
+    }
+    return trace;
+}
+
+TEST(MoveController, CubeReachesCornerIn23Calls) {
+    ResetWell(Cube);
+    FindPlacement(1);
+    auto trace = PlayUntilLanding();
+    ASSERT_EQ(trace.size(), 23u);
+    EXPECT_EQ(trace[0].x, 1);
+    EXPECT_EQ(trace[1].x, 0);
+    EXPECT_EQ(trace[2].z, 1);
+    EXPECT_EQ(trace[3].z, 0);
+    EXPECT_EQ(trace[21].y, 1);  // 18 drops from layer 19 to 1, then the landing
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int z = 0; z < 2; ++z) EXPECT_EQ(settledGrid.Get(x, y, z), SettledCell);
+    EXPECT_EQ(CountFilled(settledGrid), 8);
+}
+
+TEST(MoveController, SkewTurnsFiveTimesThenMoves) {
+    ResetWell(Skew);
+    FindPlacement(1);
+    auto trace = PlayUntilLanding();
+    ASSERT_EQ(trace.size(), 5u + 3u + 19u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(trace[i].orientation, i + 1);
+    EXPECT_EQ(trace[5].x, 1);
+    EXPECT_EQ(trace[6].x, 0);
+    EXPECT_EQ(trace[7].z, 0);
+}
+
+TEST(MoveController, TeeSkipsOrientationsThatDoNotFitAtTheTop) {
+    ResetWell(Tee);
+    FindPlacement(1);
+    ExpectTarget(0, 0, 1, 9);
+    auto trace = PlayUntilLanding();
+    ASSERT_EQ(trace.size(), 4u + 3u + 20u);
+    const int turns[] = {1, 3, 8, 9};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(trace[i].orientation, turns[i]);
+    EXPECT_EQ(trace[4].x, 1);
+    EXPECT_EQ(trace[5].x, 0);
+    EXPECT_EQ(trace[6].z, 1);
+}
+
+TEST(MoveController, CubeNeverTurns) {
+    ResetWell(Cube);
+    FindPlacement(1);
+    AutoplayTarget.orientation = 0;
+    rotationAttempts = 0;
+    AutoplayStep();
+    EXPECT_EQ(rotationAttempts, 0);  // the first call shifted it instead
+}
+
+TEST(MoveController, ForcesOrientationWhenTurningIsExhausted) {
+    ResetWell(Tee);
+    AutoplayTarget = AutoplayTargetRecord{fallingPiece.x, fallingPiece.y, fallingPiece.z, 5};
+    rotationAttempts = fallingPiece.orientationCount;
+    AutoplayStep();
+    EXPECT_EQ(fallingPiece.orientation, 5);  // set without a test: it pokes out of the top
+    EXPECT_EQ(gameStats.games, 0);
+    const int y = fallingPiece.y;
+    AutoplayStep();  // lined up now: a drop step
+    EXPECT_EQ(fallingPiece.y, y - 1);
+}
+
+TEST(MoveController, StuckPieceInTargetOrientationStartsNewGame) {
+    ResetWell(Line);
+    // A wall of settled cells at x = 1 blocks the shift toward x = 0.
+    for (int y = 0; y < WellHeight - 1; ++y) FillCell(1, y, 0);
+    FillCell(1, 19, 2);
+    AutoplayTarget = AutoplayTargetRecord{0, fallingPiece.y, fallingPiece.z, 0};
+    viewState.spinAngleX = 40.0f;
+    AutoplayStep();
+    EXPECT_EQ(gameStats.games, 1);
+    EXPECT_EQ(CountFilled(settledGrid), 0);
+    EXPECT_EQ(viewState.spinAngleX, 0.0f);
+    EXPECT_EQ(rotationAttempts, 0);
+}
+
+}  // namespace

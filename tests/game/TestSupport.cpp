@@ -1,0 +1,4 @@
+#include "TestSupport.h"
+
+int WindowRecorder::redraws = 0;
+int WindowRecorder::projectionSetups = 0;
