@@ -1,0 +1,4 @@
+#pragma once
+
+// GLUT display callback: draws one whole frame and advances the spin.
+void OnDisplay();

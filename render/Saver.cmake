@@ -1,0 +1,15 @@
+# The screen saver: the renderer and the window shell over the game core.
+find_package(OpenGL REQUIRED)
+find_package(GLUT REQUIRED)
+find_package(JPEG REQUIRED)
+
+file(GLOB VOXTRA_RENDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/*.cpp)
+list(REMOVE_ITEM VOXTRA_RENDER_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/render/MatrixBuilder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/render/MessageTicker.cpp)
+add_library(voxtra_render STATIC ${VOXTRA_RENDER_SOURCES})
+target_link_libraries(voxtra_render PUBLIC voxtra_core OpenGL::GL OpenGL::GLU GLUT::GLUT JPEG::JPEG)
+
+file(GLOB VOXTRA_SAVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/Saver*.cpp)
+add_executable(3dvoxtrass ${VOXTRA_SAVER_SOURCES})
+target_link_libraries(3dvoxtrass PRIVATE voxtra_render)
