@@ -10,6 +10,11 @@ list(REMOVE_ITEM VOXTRA_RENDER_SOURCES
 add_library(voxtra_render STATIC ${VOXTRA_RENDER_SOURCES})
 target_link_libraries(voxtra_render PUBLIC voxtra_core OpenGL::GL OpenGL::GLU GLUT::GLUT JPEG::JPEG)
 
+# The window shell's callbacks, apart from main, so tests can drive them.
 file(GLOB VOXTRA_SAVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/Saver*.cpp)
-add_executable(3dvoxtrass ${VOXTRA_SAVER_SOURCES})
-target_link_libraries(3dvoxtrass PRIVATE voxtra_render)
+list(REMOVE_ITEM VOXTRA_SAVER_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/shell/SaverMain.cpp)
+add_library(voxtra_saver STATIC ${VOXTRA_SAVER_SOURCES})
+target_link_libraries(voxtra_saver PUBLIC voxtra_render)
+
+add_executable(3dvoxtrass shell/SaverMain.cpp)
+target_link_libraries(3dvoxtrass PRIVATE voxtra_saver)
