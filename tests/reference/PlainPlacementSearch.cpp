@@ -1,0 +1,68 @@
+// The placement search read plainly, grid by grid: every candidate is
+// rasterised, collided layer by layer and scanned for holes. Slow, but the
+// reference that the fast search must match in every case.
+#include "PlainPlacementSearch.h"
+
+#include "shell/ProcessObjects.h"
+
+void FindPlacementPlain(int avoidHoles) {
+    FallingPiece& piece = fallingPiece;
+    const int32_t x0 = piece.x, y0 = piece.y, z0 = piece.z;
+    const int16_t o0 = piece.orientation;
+    const int16_t savedStatus = GetGridStatus();
+
+    AutoplayTarget = AutoplayTargetRecord{x0, y0, z0, o0};
+    bool found = false;
+
+    // Covered holes count as filled: every column is made solid from its
+    // highest settled cell down to the floor.
+    BlockGrid supportGrid(4, 20, 6);
+    supportGrid.Clear();
+    supportGrid.StampSettled(settledGrid);
+    if (supportGrid.HasOverhang())
+        for (int pass = 0; pass < 20; ++pass) supportGrid.FillBelow();
+
+    for (int32_t x = 0; x < 4; ++x) {
+        for (int32_t z = 0; z < 6; ++z) {
+            for (int32_t o = 0; o < piece.orientationCount; ++o) {
+                probeGrid.Clear();
+                probeGrid.StampSettled(supportGrid);
+
+                piece.x = x;
+                piece.z = z;
+                piece.orientation = static_cast<int16_t>(o);
+                piece.y = y0;
+                pieceGrid.Clear();
+                ClearGridStatus();
+                piece.Rasterise();
+
+                probeGrid.Collide(probeGrid, pieceGrid);
+                if (IsGridStatusSet()) continue;  // does not fit where the search began
+
+                ClearGridStatus();
+                do {
+                    piece.MoveDown();
+                    probeGrid.Collide(probeGrid, pieceGrid);
+                } while (!IsGridStatusSet());
+                piece.MoveUp();
+                probeGrid.StampSettled(pieceGrid);
+
+                if (avoidHoles && probeGrid.HasOverhang()) continue;
+
+                if (piece.y < AutoplayTarget.y) {
+                    AutoplayTarget = AutoplayTargetRecord{x, piece.y, z, o};
+                    found = true;
+                }
+            }
+        }
+    }
+
+    piece.x = x0;
+    piece.y = y0;
+    piece.z = z0;
+    piece.orientation = o0;
+    piece.Rasterise();
+    SetGridStatus(savedStatus);
+
+    if (!found && avoidHoles) FindPlacementPlain(0);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Reference placement search, a literal reading of the rules; same effects
+// as FindPlacement, many times slower.
+void FindPlacementPlain(int avoidHoles);
