@@ -1,0 +1,41 @@
+#pragma once
+// The window shell's callbacks and the rules of start-up, apart from main so
+// that tests can drive them without a window.
+#include "render/MessageTicker.h"
+
+extern const char* const WindowTitle;
+
+// Credit lines of the notice ticker.
+extern const char* const ThankYouLine;
+extern const char* const WebSiteLine;
+extern const char* const SaverAuthorLine;
+extern const char* const CoreAuthorsLine;
+
+constexpr int CreditScheduleLength = 6;
+// One pass of credits: blank, the four credit lines, blank.
+extern const TickerEntry CreditSchedule[CreditScheduleLength];
+
+// The file name under which the configuration program is started; the shell
+// finds it through PATH.
+constexpr const char* ConfigurationProgram = "3DVoxtraSSConfig.exe";
+
+// What the desktop's screen-saver host asks for with the first argument,
+// which is compared with "/p" by strcmp: equal ends at once (the host's
+// preview request), smaller starts the configuration program, larger or
+// absent runs the saver.
+enum class LaunchAction { EndAtOnce, Configure, RunSaver };
+LaunchAction ChooseLaunchAction(int argc, const char* const* argv);
+
+// The exit status that passes on the result of system(): the program's own
+// exit code, 127 from the shell when the program cannot be found, 128 plus
+// the signal number when a signal ended it, and 1 when no shell could be
+// started at all (system() returned -1).
+int ExitStatusFromSystem(int status);
+
+// GLUT callbacks. Keys '1' to '4' are view commands; every other key and
+// every mouse button event ends the process with status 0.
+void OnKeyboard(unsigned char key, int x, int y);
+void OnMouse(int button, int state, int x, int y);
+// Steps the autoplayer when it is due, feeds credits to the ticker and asks
+// for a redraw. Never blocks.
+void OnIdle();

@@ -1,0 +1,53 @@
+// The screen saver's entry routine. The process-wide objects are already
+// built (ProcessObjects.cpp) when it starts.
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+
+#include "render/FrameRenderer.h"
+#include "render/RenderSetup.h"
+#include "render/Transforms.h"
+#include "shell/ProcessObjects.h"
+#include "shell/SaverCallbacks.h"
+#include "shell/Settings.h"
+#include "shell/WindowHooks.h"
+
+int main(int argc, char** argv) {
+    // Blank for the first ten seconds, before any credit can come up.
+    messageTicker.Enqueue("", 10);
+
+    switch (ChooseLaunchAction(argc, argv)) {
+        case LaunchAction::EndAtOnce:
+            return 0;
+        case LaunchAction::Configure:
+            return ExitStatusFromSystem(std::system(ConfigurationProgram));
+        case LaunchAction::RunSaver:
+            break;
+    }
+
+    LoadSettings();
+
+    glutInit(&argc, argv);
+    // Closing the window ends the process through exit, like the callbacks.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
+    glutInitWindowSize(600, 600);
+    glutInitWindowPosition(40, 40);
+    glutCreateWindow(WindowTitle);
+    glutSetCursor(GLUT_CURSOR_NONE);
+
+    // GLUT accepts redraw requests only once a window exists; nothing asks
+    // for one before this point.
+    windowHooks.requestRedraw = &glutPostRedisplay;
+    windowHooks.setupProjection = &SetupProjection;
+
+    glutDisplayFunc(&OnDisplay);
+    glutReshapeFunc(&OnReshape);
+    glutMouseFunc(&OnMouse);
+    glutKeyboardFunc(&OnKeyboard);
+    SetupRendering();
+    glutIdleFunc(&OnIdle);
+    glutFullScreen();
+    glutMainLoop();
+    return 0;  // not reached: the process ends through exit
+}
