@@ -12,6 +12,9 @@ if(NOT VOXTRA_RENDER_SOURCES)
 endif()
 add_library(voxtra_render STATIC ${VOXTRA_RENDER_SOURCES})
 target_link_libraries(voxtra_render PUBLIC voxtra_core OpenGL::GL OpenGL::GLU GLUT::GLUT JPEG::JPEG)
+if(TARGET OpenGL::GLX)
+  target_link_libraries(voxtra_render PUBLIC OpenGL::GLX)
+endif()
 
 # The window shell's callbacks, apart from main, so tests can drive them.
 file(GLOB VOXTRA_SAVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/Saver*.cpp)
