@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 // A JPEG picture decoded into memory and handed to OpenGL as a texture.
@@ -17,4 +18,19 @@ public:
     bool LoadFromFile(char* fileName);
     // Creates a 2D texture holding the picture; its name, or 0 without a picture.
     int BindAsTexture();
+
+private:
+    void Report(const char* fileName, const char* reason) const;
+
+    bool debugMode = false;
+    std::string pictureName;  // for the debug line of a failed upload
+    int width = 0;
+    int height = 0;
+    // RGB, three bytes a pixel, rows packed without padding and stored bottom
+    // row first, as OpenGL expects a texture image.
+    std::vector<unsigned char> pixels;
 };
+
+// Test seam: makes LoadFromFile treat maxSide as the GL_MAX_TEXTURE_SIZE of
+// the current context; 0 returns to asking the context.
+void OverrideMaxTextureSize(int maxSide);
