@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the game tests: put the process-wide game into a known
 // state and record the window requests the game makes.
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/GameRules.h"
@@ -49,4 +51,35 @@ inline int CountFilled(const BlockGrid& g) {
     int n = 0;
     for (int32_t v : g.cells) n += v != 0;
     return n;
+}
+
+struct GridCell {
+    int x, y, z;
+    bool operator<(const GridCell& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+    bool operator==(const GridCell& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+// The filled cells of pieceGrid.
+inline std::set<GridCell> PieceCellsInGrid() {
+    std::set<GridCell> cells;
+    for (int x = 0; x < WellWidth; ++x)
+        for (int y = 0; y < WellHeight; ++y)
+            for (int z = 0; z < WellDepth; ++z)
+                if (pieceGrid.cells[x + WellWidth * (y + WellHeight * z)] != 0) cells.insert({x, y, z});
+    return cells;
+}
+
+// The cells inside the well that the falling piece's kind, orientation and
+// anchor call for, taken from the orientation table.
+inline std::set<GridCell> ExpectedPieceCells() {
+    std::set<GridCell> cells;
+    const PieceShape& shape = pieceShapes[fallingPiece.kind];
+    if (fallingPiece.orientation < 0 || fallingPiece.orientation >= shape.orientationCount) return cells;
+    const CellOffset* row = shape.Orientation(fallingPiece.orientation);
+    for (int i = 0; i < shape.cellCount; ++i) {
+        const GridCell c{fallingPiece.x + row[i].dx, fallingPiece.y + row[i].dy, fallingPiece.z + row[i].dz};
+        if (c.x >= 0 && c.x < WellWidth && c.y >= 0 && c.y < WellHeight && c.z >= 0 && c.z < WellDepth)
+            cells.insert(c);
+    }
+    return cells;
 }

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "game/BlockGrid.h"
+
+namespace {
+
+struct Well : BlockGrid {
+    Well() : BlockGrid(WellWidth, WellHeight, WellDepth) {}
+    void FillLayer(int y, int value = SettledCell) {
+        for (int x = 0; x < width; ++x)
+            for (int z = 0; z < depth; ++z) Set(x, y, z, value);
+    }
+    int Filled() const {
+        int n = 0;
+        for (int32_t v : cells) n += v != 0;
+        return n;
+    }
+    int FilledInLayer(int y) const {
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            for (int z = 0; z < depth; ++z) n += Get(x, y, z) != 0;
+        return n;
+    }
+};
+
+TEST(BlockGrid, GetAndSetOutsideTheWell) {
+    struct Coord { int x, y, z; };
+    for (Coord c : {Coord{4, 0, 0}, Coord{0, 20, 0}, Coord{0, 0, 6}, Coord{-1, 0, 0}, Coord{0, -1, 0},
+                    Coord{0, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
+        Well g;
+        ClearGridStatus();
+        EXPECT_EQ(g.Get(c.x, c.y, c.z), -1);
+        EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);
+
+        ClearGridStatus();
+        EXPECT_EQ(g.Set(c.x, c.y, c.z, 5), -1);
+        EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);
+        EXPECT_EQ(g.Filled(), 0) << "a write outside the well landed in a cell";
+
+        // Later accesses inside the well do not clear the report.
+        g.Set(1, 1, 1, 3);
+        EXPECT_EQ(g.Get(1, 1, 1), 3);
+        EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);
+    }
+}
+
+TEST(BlockGrid, CellsAreStoredXFastestThenYThenZ) {
+    Well g;
+    ClearGridStatus();
+    EXPECT_EQ(g.Set(3, 19, 5, 7), 0);
+    EXPECT_EQ(g.Get(3, 19, 5), 7);
+    EXPECT_EQ(g.cells.back(), 7);
+    g.Set(1, 2, 3, 4);
+    EXPECT_EQ(g.cells[1 + 4 * (2 + 20 * 3)], 4);
+    EXPECT_EQ(GetGridStatus(), StatusClear);
+}
+
+TEST(BlockGrid, CollideReportsOnlyACommonFilledCell) {
+    Well receiver, a, b;
+    receiver.Set(0, 0, 0, 8);
+    a.Set(1, 2, 3, 8);
+    b.Set(1, 2, 4, 6);
+    for (int16_t before : {StatusClear, StatusOutOfBounds, StatusLanded}) {
+        SetGridStatus(before);
+        receiver.Collide(a, b);
+        EXPECT_EQ(GetGridStatus(), before);
+    }
+    b.Set(1, 2, 3, 6);
+    SetGridStatus(StatusOutOfBounds);
+    receiver.Collide(a, b);
+    EXPECT_EQ(GetGridStatus(), StatusCollision);
+    // The receiver only lends its extents.
+    EXPECT_EQ(receiver.Filled(), 1);
+    EXPECT_EQ(receiver.Get(0, 0, 0), 8);
+}
+
+TEST(BlockGrid, MergeLetsTheSecondGridWinAndKeepsUnfilledCells) {
+    Well receiver, a, b;
+    a.Set(0, 0, 0, 8);
+    b.Set(0, 0, 0, 4);
+    a.Set(1, 0, 0, 8);
+    b.Set(2, 0, 0, 4);
+    receiver.Set(3, 0, 0, 5);
+    receiver.Set(1, 0, 0, 2);
+    receiver.Merge(a, b);
+    EXPECT_EQ(receiver.Get(0, 0, 0), 4);
+    EXPECT_EQ(receiver.Get(1, 0, 0), 8);
+    EXPECT_EQ(receiver.Get(2, 0, 0), 4);
+    EXPECT_EQ(receiver.Get(3, 0, 0), 5);
+    EXPECT_EQ(receiver.Filled(), 4);
+}
+
+TEST(BlockGrid, StampSettledMarksSourceCellsOnly) {
+    Well receiver, source;
+    source.Set(2, 3, 4, 4);
+    source.Set(0, 19, 5, 1);
+    receiver.Set(2, 3, 4, 5);
+    receiver.Set(1, 1, 1, 6);
+    receiver.StampSettled(source);
+    EXPECT_EQ(receiver.Get(2, 3, 4), SettledCell);
+    EXPECT_EQ(receiver.Get(0, 19, 5), SettledCell);
+    EXPECT_EQ(receiver.Get(1, 1, 1), 6);
+    EXPECT_EQ(receiver.Filled(), 3);
+    EXPECT_EQ(source.Get(2, 3, 4), 4);
+}
+
+TEST(BlockGrid, LayerWithOneGapIsNotFull) {
+    Well g;
+    g.FillLayer(7);
+    EXPECT_EQ(g.IsLayerFull(7), 1);
+    g.Set(3, 7, 5, 0);
+    EXPECT_EQ(g.IsLayerFull(7), 0);
+    g.Set(3, 7, 5, 8);
+    g.Set(0, 7, 0, 0);
+    EXPECT_EQ(g.IsLayerFull(7), 0);
+    EXPECT_EQ(g.RemoveFullLayers(), 0);
+    EXPECT_EQ(g.Filled(), 23);
+}
+
+TEST(BlockGrid, RemoveFullLayersAdjacent) {
+    Well g;
+    g.FillLayer(0);
+    g.FillLayer(1);
+    g.Set(2, 2, 3, 8);
+    EXPECT_EQ(g.RemoveFullLayers(), 2);
+    EXPECT_EQ(g.Get(2, 0, 3), 8);
+    EXPECT_EQ(g.Filled(), 1);
+}
+
+TEST(BlockGrid, RemoveFullLayersApart) {
+    Well g;
+    g.FillLayer(1);
+    g.FillLayer(4);
+    g.Set(0, 0, 0, 8);
+    g.Set(1, 2, 1, 8);
+    g.Set(2, 3, 2, 8);
+    g.Set(3, 5, 3, 8);
+    EXPECT_EQ(g.RemoveFullLayers(), 2);
+    EXPECT_EQ(g.Get(0, 0, 0), 8);
+    EXPECT_EQ(g.Get(1, 1, 1), 8);
+    EXPECT_EQ(g.Get(2, 2, 2), 8);
+    EXPECT_EQ(g.Get(3, 3, 3), 8);
+    EXPECT_EQ(g.Filled(), 4);
+}
+
+TEST(BlockGrid, RemovingALayerEmptiesTheTop) {
+    Well g;
+    g.FillLayer(3);
+    g.Set(1, 19, 2, 8);
+    g.Set(2, 19, 4, 8);
+    EXPECT_EQ(g.RemoveFullLayers(), 1);
+    EXPECT_EQ(g.Get(1, 18, 2), 8);
+    EXPECT_EQ(g.Get(2, 18, 4), 8);
+    EXPECT_EQ(g.FilledInLayer(19), 0);
+    EXPECT_EQ(g.Filled(), 2);
+}
+
+TEST(BlockGrid, FullTopLayerIsRemoved) {
+    Well g;
+    g.FillLayer(19);
+    g.FillLayer(18);
+    g.Set(0, 18, 0, 0);
+    g.Set(0, 17, 0, 8);
+    EXPECT_EQ(g.RemoveFullLayers(), 1);
+    EXPECT_EQ(g.FilledInLayer(19), 0);
+    EXPECT_EQ(g.FilledInLayer(18), 23);
+    EXPECT_EQ(g.Get(0, 17, 0), 8);
+    EXPECT_EQ(g.Filled(), 24);
+}
+
+TEST(BlockGrid, HasOverhang) {
+    {
+        Well g;
+        ClearGridStatus();
+        EXPECT_EQ(g.HasOverhang(), 0);
+        EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);  // the scan read above the top layer
+    }
+    {
+        Well g;
+        g.Set(0, 5, 0, 8);
+        EXPECT_EQ(g.HasOverhang(), 1);
+    }
+    {
+        Well g;  // the last column scanned
+        g.Set(3, 1, 5, 8);
+        EXPECT_EQ(g.HasOverhang(), 1);
+    }
+    {
+        Well g;  // a value below 8 counts as filled too
+        g.Set(2, 19, 3, 1);
+        EXPECT_EQ(g.HasOverhang(), 1);
+    }
+    {
+        Well g;
+        for (int y = 0; y < 7; ++y) g.Set(2, y, 4, 8);
+        g.FillLayer(0);
+        EXPECT_EQ(g.HasOverhang(), 0);
+    }
+}
+
+TEST(BlockGrid, FillBelowExtendsEachColumnByOneCellPerPass) {
+    Well g;
+    g.Set(1, 5, 2, 8);
+    g.Set(3, 2, 0, 4);
+    g.Set(3, 1, 0, 6);  // already filled: becomes 8
+    g.FillBelow();
+    EXPECT_EQ(g.Get(1, 4, 2), 8);
+    EXPECT_EQ(g.Get(1, 3, 2), 0);
+    EXPECT_EQ(g.Get(3, 1, 0), 8);
+    EXPECT_EQ(g.Get(3, 0, 0), 8);
+    EXPECT_EQ(g.Get(3, 2, 0), 4);
+    EXPECT_EQ(g.Filled(), 5);
+    for (int pass = 0; pass < 4; ++pass) g.FillBelow();
+    for (int y = 0; y <= 4; ++y) EXPECT_EQ(g.Get(1, y, 2), 8) << y;
+    EXPECT_EQ(g.Get(1, 5, 2), 8);
+    EXPECT_EQ(g.Filled(), 9);
+    const std::vector<int32_t> settled = g.cells;
+    g.FillBelow();
+    EXPECT_EQ(g.cells, settled);
+}
+
+}  // namespace

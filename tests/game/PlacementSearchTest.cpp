@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "TestSupport.h"
+#include "autoplay/PlacementSearch.h"
+
+namespace {
+
+void Place(int x, int y, int z, int orientation) {
+    fallingPiece.x = x;
+    fallingPiece.y = y;
+    fallingPiece.z = z;
+    fallingPiece.orientation = static_cast<int16_t>(orientation);
+    fallingPiece.Rasterise();
+}
+
+void ExpectTarget(int x, int y, int z, int o) {
+    EXPECT_EQ(AutoplayTarget.x, x);
+    EXPECT_EQ(AutoplayTarget.y, y);
+    EXPECT_EQ(AutoplayTarget.z, z);
+    EXPECT_EQ(AutoplayTarget.orientation, o);
+}
+
+// Random column heights up to 5, some with a hole covered by the cells above.
+void RandomWell(unsigned seed) {
+    std::srand(seed);
+    settledGrid.Clear();
+    for (int x = 0; x < WellWidth; ++x)
+        for (int z = 0; z < WellDepth; ++z) {
+            const int height = std::rand() % 6;
+            for (int y = 0; y < height; ++y) FillCell(x, y, z);
+            if (height > 1 && std::rand() % 3 == 0) settledGrid.Set(x, std::rand() % (height - 1), z, 0);
+        }
+}
+
+TEST(PlacementSearch, LeavesThePieceTheGridsAndTheStatusAsFound) {
+    struct Case { int16_t kind; int x, y, z, o; int16_t status; };
+    // Skew in an empty well takes the fallback search; the Line in
+    // orientation 2 at x 2 reaches out of the well.
+    for (Case c : {Case{Tee, 1, 19, 2, 0, StatusClear}, Case{Tee, 2, 14, 4, 7, StatusOutOfBounds},
+                   Case{Skew, 2, 18, 1, 0, StatusLanded}, Case{Line, 2, 19, 2, 2, StatusOutOfBounds},
+                   Case{Jay, 1, 12, 3, 11, StatusCollision}}) {
+        for (bool emptyWell : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << (emptyWell ? " empty well" : " random well"));
+            ResetWell(c.kind);
+            if (!emptyWell) RandomWell(c.kind + 1u);
+            for (int i = 0; i < 40; ++i) sceneGrid.Set(i % 4, i % 20, i % 6, 1 + i % 8);
+            Place(c.x, c.y, c.z, c.o);
+            SetGridStatus(c.status);
+            const std::vector<int32_t> settled = settledGrid.cells, scene = sceneGrid.cells,
+                                       piece = pieceGrid.cells;
+            FindPlacement(1);
+            EXPECT_EQ(fallingPiece.kind, c.kind);
+            EXPECT_EQ(fallingPiece.x, c.x);
+            EXPECT_EQ(fallingPiece.y, c.y);
+            EXPECT_EQ(fallingPiece.z, c.z);
+            EXPECT_EQ(fallingPiece.orientation, c.o);
+            EXPECT_EQ(pieceGrid.cells, piece);
+            EXPECT_EQ(GetGridStatus(), c.status);
+            EXPECT_EQ(settledGrid.cells, settled);
+            EXPECT_EQ(sceneGrid.cells, scene);
+        }
+    }
+}
+
+TEST(PlacementSearch, CoveredHolesCountAsFilled) {
+    // Layer 0 is a checkerboard, so a lying Line leaves a new hole wherever it
+    // rests; only a standing Line in a gap adds none. The gap at (3, 0, 4) is
+    // covered by a cell above it: it must not make every place look holed,
+    // which would hand the choice to the search that admits holes.
+    ResetWell(Line);
+    for (int x = 0; x < WellWidth; ++x)
+        for (int z = 0; z < WellDepth; ++z)
+            if ((x + z) % 2 == 0) FillCell(x, 0, z);
+    FillCell(3, 1, 4);
+    FindPlacement(1);
+    ExpectTarget(0, 3, 1, 1);
+    // For comparison: admitting holes, a lying Line wins.
+    FindPlacement(0);
+    ExpectTarget(0, 1, 0, 0);
+}
+
+TEST(PlacementSearch, PieceThatCannotFallKeepsItsOwnPlace) {
+    struct Case { int16_t kind; int x, z, o; };
+    for (Case c : {Case{Line, 0, 2, 2}, Case{Tee, 1, 3, 1}, Case{Cube, 2, 2, 0}}) {
+        SCOPED_TRACE(c.kind);
+        ResetWell(c.kind);
+        const int top = fallingPiece.y;
+        // Solid up to the piece's lowest cell, so that it rests where it stands.
+        Place(c.x, top, c.z, c.o);
+        int lowest = top;
+        for (const GridCell& cell : PieceCellsInGrid()) lowest = std::min(lowest, cell.y);
+        for (int y = 0; y < lowest; ++y) FillLayerExcept(y, {});
+        AutoplayTarget = AutoplayTargetRecord{9, 9, 9, 9};
+        FindPlacement(1);
+        ExpectTarget(c.x, top, c.z, c.o);
+    }
+}
+
+TEST(PlacementSearch, OrientationsReachingAboveTheAnchorNeverWinFromTheTop) {
+    const std::map<int16_t, std::set<int>> reachingUp = {
+        {Tee, {2, 4, 5, 6, 7, 11}}, {Ell, {2, 4, 6, 7, 10, 11}}, {Jay, {4}}};
+    for (const auto& [kind, orientations] : reachingUp) {
+        std::set<int> fromTable;
+        for (int o = 0; o < pieceShapes[kind].orientationCount; ++o)
+            for (int i = 0; i < pieceShapes[kind].cellCount; ++i)
+                if (pieceShapes[kind].Orientation(o)[i].dy > 0) fromTable.insert(o);
+        EXPECT_EQ(fromTable, orientations) << "kind " << kind;
+        for (unsigned seed = 0; seed < 30; ++seed)
+            for (int avoidHoles : {1, 0}) {
+                ResetWell(kind);
+                if (seed > 0) RandomWell(seed);
+                FindPlacement(avoidHoles);
+                EXPECT_EQ(orientations.count(AutoplayTarget.orientation), 0u)
+                    << "kind " << kind << " seed " << seed << " avoidHoles " << avoidHoles;
+                EXPECT_LT(AutoplayTarget.y, 19);
+            }
+    }
+}
+
+TEST(PlacementSearch, StandingJayWinsOnlyWhenItFitsWhereTheSearchBegins) {
+    // Admitting holes, the Jay standing on its anchor (orientation 4) rests
+    // lowest in the corner of an empty well, but from layer 19 its upper cells
+    // leave the well.
+    ResetWell(Jay);
+    FindPlacement(0);
+    ExpectTarget(0, 0, 0, 8);
+    Place(2, 17, 2, 0);
+    FindPlacement(0);
+    ExpectTarget(0, 0, 0, 4);
+}
+
+}  // namespace
