@@ -20,9 +20,9 @@
 
 namespace {
 
-// Settled cubes cover a few hundred pixels of the screen at most: a larger
+// A settled cube covers a hundred pixels of the screen at most: a larger
 // texture would cost memory and upload time and look the same once mipmapped.
-constexpr int TextureSideCeiling = 4096;
+constexpr int TextureSideCeiling = 2048;
 // Assumed when no context answers GL_MAX_TEXTURE_SIZE.
 constexpr int FallbackMaxTextureSide = 2048;
 // Bounds decoding time, and every buffer sized from the header: even at 1/8
