@@ -399,6 +399,18 @@ TEST(JpegTexture, OversizedPicturesAreDecodedAtReducedScale) {
     }
 }
 
+TEST(JpegTexture, ShippedDefaultPictureIsAWarmTile) {
+    std::string name = VOXTRA_DEFAULT_PICTURE;
+    JpegTexture picture;
+    ASSERT_TRUE(picture.LoadFromFile(name.data()));
+    const GLuint texture = GLuint(picture.BindAsTexture());
+    ASSERT_GT(texture, 0u);
+    EXPECT_EQ(ReadTexture(texture).width, 256);
+    // The 1 x 1 level is the mean colour: far from the grey of untextured cubes.
+    const Rgb mean = ReadTexture(texture, 8).At(0, 0);
+    EXPECT_GT(mean.r - mean.b, 60) << mean.r << " " << mean.g << " " << mean.b;
+}
+
 class GlutWindow : public testing::Environment {
 public:
     void SetUp() override {
