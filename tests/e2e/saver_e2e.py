@@ -59,6 +59,12 @@ class Display:
 
     def env(self):
         env = dict(os.environ, DISPLAY=self.name, LIBGL_ALWAYS_SOFTWARE="1")
+        # A sanitized build: Mesa's driver leaks and is unloaded at exit before
+        # the leak check, even in a bare GLUT program, so its blocks cannot be
+        # told from ours here. The unit tests check the saver's own code for
+        # leaks; memory errors and undefined behaviour are still caught here.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         return env
 
     def close(self):
