@@ -91,13 +91,16 @@ TEST_F(SaverCallbacks, AutoplayerStepsOnlyWhenDue) {
 // Over a long run with frames drawn between idle calls and the wall clock
 // moving on, every batch the idle loop queues is a tail of the credit
 // schedule, in order and with its durations, queued only while the ticker is
-// down to one line, so the queue never holds more than seven entries.
+// down to one line, so the queue never holds more than seven entries; no
+// credit shows before the start-up blank line's 10 seconds are up.
 TEST_F(SaverCallbacks, CreditsAreQueuedAsScheduleTailsAndStayBounded) {
     std::srand(12345);
     HoldAutoplayer();
     size_t largest = 0;
     std::set<size_t> tailLengths;
     std::set<std::string> shown;
+    const int32_t start = wallNow;  // when the start-up blank line was queued
+    int32_t firstCredit = -1;
     for (int call = 0; call < 100000; ++call) {
         if (call % 50 == 0) ++wallNow;
         const size_t before = messageTicker.Size();
@@ -116,8 +119,11 @@ TEST_F(SaverCallbacks, CreditsAreQueuedAsScheduleTailsAndStayBounded) {
             }
         }
         largest = std::max(largest, after);
-        shown.insert(messageTicker.CurrentLine());
+        const std::string line = messageTicker.CurrentLine();
+        if (firstCredit < 0 && !line.empty()) firstCredit = wallNow;
+        shown.insert(line);
     }
+    EXPECT_GE(firstCredit - start, 10);  // the start-up blank line holds for 10 s
     EXPECT_LE(largest, 7u);
     EXPECT_EQ(tailLengths, (std::set<size_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(shown, (std::set<std::string>{"", CoreAuthorsLine, SaverAuthorLine, WebSiteLine,
