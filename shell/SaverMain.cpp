@@ -6,6 +6,7 @@
 
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
+#include "render/SwapControl.h"
 #include "render/Transforms.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     glutInitWindowPosition(40, 40);
     glutCreateWindow(WindowTitle);
     glutSetCursor(GLUT_CURSOR_NONE);
+    // The idle loop asks for a frame on every call; with a swap interval of
+    // one, a real display paces those frames instead of a busy core.
+    RequestVerticalSync();
 
     // GLUT accepts redraw requests only once a window exists; nothing asks
     // for one before this point.
