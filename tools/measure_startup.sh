@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Time from process start to the saver's first frame, with the default picture
+# and with a 12000 x 9000 JPEG (decoded at reduced scale). Uses the display in
+# DISPLAY, or a virtual one. Build first:
+#   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel -j2
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-$root/build-rel}
+source "$root/tools/xdisplay.sh"
+start_virtual_display
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$root/default.JPG" "$work/"
+"$build/bench/startup/voxtra_make_large_picture" 12000 9000 "$work/large.jpg"
+probe="$build/bench/startup/libvoxtra_first_frame_probe.so"
+
+run() {  # picture name, runs
+    printf '50\n25\n1\n1\n1\n1\n1\n%s\n' "$1" > "$work/3dvoxtrass.cfg"
+    for _ in $(seq 1 "$2"); do
+        (cd "$work" && LD_PRELOAD="$probe" "$build/3dvoxtrass" 2>&1 | grep 'first frame')
+    done
+}
+echo "default.JPG (256 x 256):"; run default.JPG 5
+echo "large.jpg (12000 x 9000, $(du -h "$work/large.jpg" | cut -f1)):"; run large.jpg 5
