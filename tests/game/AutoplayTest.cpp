@@ -91,6 +91,35 @@ TEST(MoveController, CubeNeverTurns) {
     EXPECT_EQ(rotationAttempts, 0);  // the first call shifted it instead
 }
 
+TEST(MoveController, CountsTurnsAndResetsOnEveryMoveOrDrop) {
+    // A Line at the top in orientation 0; a settled cell at (x, 17, 2) makes
+    // orientation 1 collide, and orientation 2 leaves the well from x 1 on.
+    struct Case {
+        const char* what;
+        int targetX, targetZ, targetO, attemptsBefore;
+        bool blockTurn, blockShiftX;
+        int x, y, z, o, attemptsAfter;
+    };
+    for (Case c : {Case{"turn", 2, 2, 1, 0, false, false, 2, 19, 2, 1, 1},
+                   Case{"failed turn, then shift", 1, 2, 1, 0, true, false, 1, 19, 2, 0, 0},
+                   Case{"turning exhausted: shift", 1, 2, 1, 3, false, false, 1, 19, 2, 0, 0},
+                   Case{"blocked shift along x, then along z", 1, 1, 0, 2, false, true, 2, 19, 1, 0, 0},
+                   Case{"lined up but not turned: drop", 2, 2, 1, 3, false, false, 2, 18, 2, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        ResetWell(Line);
+        if (c.blockTurn) FillCell(2, 17, 2);
+        if (c.blockShiftX) FillCell(1, 19, 2);
+        AutoplayTarget = AutoplayTargetRecord{c.targetX, 0, c.targetZ, c.targetO};
+        rotationAttempts = c.attemptsBefore;
+        AutoplayStep();
+        EXPECT_EQ(fallingPiece.x, c.x);
+        EXPECT_EQ(fallingPiece.y, c.y);
+        EXPECT_EQ(fallingPiece.z, c.z);
+        EXPECT_EQ(fallingPiece.orientation, c.o);
+        EXPECT_EQ(rotationAttempts, c.attemptsAfter);
+    }
+}
+
 TEST(MoveController, ForcesOrientationWhenTurningIsExhausted) {
     ResetWell(Tee);
     AutoplayTarget = AutoplayTargetRecord{fallingPiece.x, fallingPiece.y, fallingPiece.z, 5};

@@ -143,7 +143,8 @@ TEST(CommandInterpreter, UnknownKeyOnlyRedraws) {
     ResetWell(Tee);
     Place(1, 10, 2, 4);
     FillCell(0, 0, 0);
-    viewState.spinAngleY = 12.5f;
+    viewState = ViewState{0, 0, 1, 1.5f, 12.5f, 7.0f, 40};  // every switch away from its start value
+    const ViewState view = viewState;
     SetGridStatus(StatusLanded);
     const std::vector<int32_t> settled = settledGrid.cells, piece = pieceGrid.cells;
     WindowRecorder::Install();
@@ -154,10 +155,13 @@ TEST(CommandInterpreter, UnknownKeyOnlyRedraws) {
     EXPECT_EQ(fallingPiece.y, 10);
     EXPECT_EQ(fallingPiece.z, 2);
     EXPECT_EQ(fallingPiece.orientation, 4);
-    EXPECT_EQ(viewState.orthographic, 1);
-    EXPECT_EQ(viewState.showGridLines, 1);
-    EXPECT_EQ(viewState.wireframe, 0);
-    EXPECT_EQ(viewState.spinAngleY, 12.5f);
+    EXPECT_EQ(viewState.orthographic, view.orthographic);
+    EXPECT_EQ(viewState.showGridLines, view.showGridLines);
+    EXPECT_EQ(viewState.wireframe, view.wireframe);
+    EXPECT_EQ(viewState.spinAngleX, view.spinAngleX);
+    EXPECT_EQ(viewState.spinAngleY, view.spinAngleY);
+    EXPECT_EQ(viewState.spinAngleZ, view.spinAngleZ);
+    EXPECT_EQ(viewState.nextSpinUpdate, view.nextSpinUpdate);
     EXPECT_EQ(GetGridStatus(), StatusClear);
     EXPECT_EQ(WindowRecorder::redraws, 1);
     EXPECT_EQ(WindowRecorder::projectionSetups, 0);

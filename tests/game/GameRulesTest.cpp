@@ -120,6 +120,7 @@ TEST(GameRules, IncomingPieceWithoutRoomStartsANewGame) {
         ResetWell(Line);
         BlockTheSpawnPlace();
         Place(0, 0, 0, 0);
+        sceneGrid.Set(1, 1, 1, 3);
         viewState.spinAngleX = 10.0f;
         viewState.spinAngleY = 20.0f;
         viewState.spinAngleZ = 30.0f;
@@ -127,6 +128,7 @@ TEST(GameRules, IncomingPieceWithoutRoomStartsANewGame) {
         std::srand(seed);
         DropStep();
         EXPECT_EQ(CountFilled(settledGrid), 0);
+        EXPECT_EQ(CountFilled(sceneGrid), 0);
         EXPECT_TRUE(PieceAtTheTop());
         EXPECT_EQ(viewState.spinAngleX, 0.0f);
         EXPECT_EQ(viewState.spinAngleY, 0.0f);

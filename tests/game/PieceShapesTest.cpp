@@ -129,6 +129,41 @@ TEST(PieceShapes, SkewListsItsUprightOrientationsOnly) {
     EXPECT_EQ(distinct, upright);
 }
 
+// Rotation steps through the rows in order, so the order is behaviour too.
+TEST(PieceShapes, BoxShapedRowsInOrder) {
+    struct Box { int kind, o; Point low, high; };
+    for (Box b : {Box{Line, 0, {0, 0, 0}, {0, 0, 3}}, Box{Line, 1, {0, -3, 0}, {0, 0, 0}},
+                  Box{Line, 2, {0, 0, 0}, {3, 0, 0}}, Box{Cube, 0, {0, -1, 0}, {1, 0, 1}},
+                  Box{Brick, 0, {0, -1, 0}, {1, 0, 3}}, Box{Brick, 1, {0, -1, 0}, {3, 0, 1}},
+                  Box{Brick, 2, {0, -3, 0}, {1, 0, 1}}}) {
+        CellSet box;
+        for (int x = b.low[0]; x <= b.high[0]; ++x)
+            for (int y = b.low[1]; y <= b.high[1]; ++y)
+                for (int z = b.low[2]; z <= b.high[2]; ++z) box.push_back({x, y, z});
+        CellSet row = RowOf(b.kind, b.o);
+        std::sort(row.begin(), row.end());
+        EXPECT_EQ(row, box) << "kind " << b.kind << " orientation " << b.o;
+    }
+}
+
+TEST(PieceShapes, TeeRowsInOrder) {
+    // Bar of three centred on the anchor along one axis, and the extra cell
+    // beside the anchor, row by row.
+    const Point X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+    auto neg = [](Point p) { return Point{-p[0], -p[1], -p[2]}; };
+    const std::pair<Point, Point> rows[12] = {{X, neg(Y)}, {X, Z}, {X, Y}, {X, neg(Z)},
+                                              {Y, neg(X)}, {Y, Z}, {Y, X}, {Y, neg(Z)},
+                                              {Z, neg(X)}, {Z, X}, {Z, neg(Y)}, {Z, Y}};
+    for (int o = 0; o < 12; ++o) {
+        const auto& [bar, extra] = rows[o];
+        CellSet expected = {{0, 0, 0}, bar, neg(bar), extra};
+        std::sort(expected.begin(), expected.end());
+        CellSet row = RowOf(Tee, o);
+        std::sort(row.begin(), row.end());
+        EXPECT_EQ(row, expected) << "orientation " << o;
+    }
+}
+
 TEST(PieceShapes, AnchorIsACellExceptInThreeOrientations) {
     const std::set<std::pair<int, int>> hollow = {{Ell, 7}, {Ell, 9}, {Jay, 7}};
     for (int kind = 0; kind < PieceKindCount; ++kind)

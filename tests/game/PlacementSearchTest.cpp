@@ -84,6 +84,19 @@ TEST(PlacementSearch, CoveredHolesCountAsFilled) {
     ExpectTarget(0, 1, 0, 0);
 }
 
+TEST(PlacementSearch, EveryColumnIsTried) {
+    // Four solid layers with a single open column: only a standing Line
+    // dropped into it rests lower than on top of the layers.
+    struct Case { int x, z; };
+    for (Case c : {Case{3, 5}, Case{0, 0}, Case{3, 0}, Case{0, 5}, Case{2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "open column " << c.x << "," << c.z);
+        ResetWell(Line);
+        for (int y = 0; y < 4; ++y) FillLayerExcept(y, {{c.x, c.z}});
+        FindPlacement(1);
+        ExpectTarget(c.x, 3, c.z, 1);
+    }
+}
+
 TEST(PlacementSearch, PieceThatCannotFallKeepsItsOwnPlace) {
     struct Case { int16_t kind; int x, z, o; };
     for (Case c : {Case{Line, 0, 2, 2}, Case{Tee, 1, 3, 1}, Case{Cube, 2, 2, 0}}) {
