@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite under a
-# virtual X display with software OpenGL.
+# virtual X display with software OpenGL; then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+# minute each, and a short soak. Prints the time of every stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+stage_names=()
+stage_seconds=()
+stage_started=0
+stage() {
+    finish_stage
+    stage_names+=("$1")
+    stage_started=$(date +%s)
+    echo "=== $1"
+}
+finish_stage() {
+    if [ ${#stage_names[@]} -gt ${#stage_seconds[@]} ]; then
+        stage_seconds+=($(( $(date +%s) - stage_started )))
+        echo "=== ${stage_names[-1]}: ${stage_seconds[-1]} s"
+    fi
+}
+script_started=$(date +%s)
+
+stage "packages"
 packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
           libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-          clang libclang-rt-14-dev python3)
+          x11-apps clang libclang-rt-14-dev python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -21,9 +41,65 @@ fi
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display
+source "$root/tests/soak/sanitizer-env.sh"
 
 jobs=${JOBS:-2}
+
+stage "build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
+
+stage "tests"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+
+stage "sanitized build"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON \
+    -DVOXTRA_SANITIZE=ON -DVOXTRA_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+
+stage "sanitized tests"
+(sanitizer_env; cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+
+stage "fuzz build"
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j"$jobs"
+
+stage "fuzzing"
+# Each target starts from its committed seeds; what it learns goes to a
+# scratch folder. Any crash, leak, sanitizer report, broken check, input
+# slower than 10 s or memory over the limit fails the stage, and the input
+# that did it is kept in build-fuzz/findings/.
+fuzz_seconds=${VOXTRA_FUZZ_SECONDS:-60}
+mkdir -p build-fuzz/findings
+fuzz() {
+    local target=$1 seeds=$2
+    shift 2
+    local scratch
+    scratch=$(mktemp -d /tmp/voxtra-fuzz-"$target".XXXXXX)
+    echo "--- $target for $fuzz_seconds s"
+    local status=0
+    "build-fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=512 \
+        -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" "$@" \
+        "$scratch" "$root/tests/fuzz/corpus/$seeds" >"build-fuzz/$target.log" 2>&1 || status=$?
+    rm -rf "$scratch"
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "build-fuzz/$target.log" || true
+    if [ "$status" != 0 ]; then
+        tail -n 60 "build-fuzz/$target.log"
+        echo "$target failed (status $status); the input is in build-fuzz/findings/"
+        return 1
+    fi
+}
+fuzz SettingsFuzzer settings
+fuzz PictureFuzzer picture -malloc_limit_mb=300
+fuzz GameCommandsFuzzer game -max_len=1024
+
+stage "short soak"
+tools/soak.sh --short
+
+finish_stage
+echo "=== stage times"
+for i in "${!stage_names[@]}"; do
+    printf '%-16s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+done
+printf '%-16s %5d s\n' "total" $(( $(date +%s) - script_started ))
 echo "All tests passed."
