@@ -18,7 +18,7 @@ void LoadTexture() {
     picture.SetDebugMode(true);
     // Whether the picture loaded is not looked at: a failed load leaves a
     // texture name of 0, and the cell drawer falls back to grey cubes.
-    if (settings.textureFile != nullptr) picture.LoadFromFile(settings.textureFile);
+    picture.LoadFromFile(settings.textureFile);
     textureId = picture.BindAsTexture();
 }
 
