@@ -1,0 +1,137 @@
+// Milliseconds per frame of the real display callback, in a window of the
+// saver's own size and one of a full-HD screen, for an empty, a typical and
+// a full well, with the picture texture and without. glFinish ends every
+// frame, so the time includes the rasterising that the driver would
+// otherwise still have queued; wall time, since the software rasteriser
+// works on threads of its own.
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "render/FrameRenderer.h"
+#include "render/RenderSetup.h"
+#include "render/Transforms.h"
+#include "shell/ProcessObjects.h"
+
+namespace {
+
+struct WindowSize {
+    int width, height;
+};
+const WindowSize Sizes[] = {{600, 600}, {1920, 1080}};
+
+enum Well { Empty, Typical, Full };
+const char* const WellNames[] = {"empty", "typical", "full"};
+
+int reshapedWidth = 0, reshapedHeight = 0;
+
+void RecordReshape(int width, int height) {
+    reshapedWidth = width;
+    reshapedHeight = height;
+    OnReshape(width, height);
+}
+
+// Resizes the window and waits until the server has done it.
+bool ResizeWindow(WindowSize size) {
+    if (reshapedWidth == size.width && reshapedHeight == size.height) return true;
+    glutReshapeWindow(size.width, size.height);
+    for (int k = 0; k < 2000; ++k) {
+        glutMainLoopEvent();
+        if (reshapedWidth == size.width && reshapedHeight == size.height) return true;
+    }
+    return false;
+}
+
+// Half the well settled with a few holes in every layer, in a fixed pattern,
+// and a four-cell piece falling near the top.
+void FillWell(Well well) {
+    settledGrid.Clear();
+    pieceGrid.Clear();
+    if (well == Empty) return;
+    const int layers = well == Full ? WellHeight : WellHeight / 2;
+    for (int y = 0; y < layers; ++y)
+        for (int x = 0; x < WellWidth; ++x)
+            for (int z = 0; z < WellDepth; ++z) {
+                const bool hole = well == Typical && (x * 7 + y * 5 + z * 3) % 6 == 0;
+                if (!hole) settledGrid.Set(x, y, z, SettledCell);
+            }
+    if (well == Typical) {
+        pieceGrid.Set(1, 16, 2, 2);
+        pieceGrid.Set(2, 16, 2, 2);
+        pieceGrid.Set(2, 17, 2, 2);
+        pieceGrid.Set(2, 16, 3, 2);
+    }
+}
+
+// The set-up the saver makes once at start, redone for each texture switch.
+void SetUpRendering(int texturesEnabled) {
+    glPopAttrib();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    if (textureId != 0) {
+        const GLuint name = static_cast<GLuint>(textureId);
+        glDeleteTextures(1, &name);
+        textureId = 0;
+    }
+    settings.texturesEnabled = texturesEnabled;
+    textureFileStorage.Release();
+    settings.textureFile = new char[TextureFileCapacity]();
+    std::snprintf(settings.textureFile, TextureFileCapacity, "%s", VOXTRA_DEFAULT_PICTURE);
+    SetupRendering();
+}
+
+void BM_Frame(benchmark::State& state) {
+    const WindowSize size = Sizes[state.range(0)];
+    const Well well = static_cast<Well>(state.range(1));
+    const int texturesEnabled = static_cast<int>(state.range(2));
+    if (!ResizeWindow(size)) {
+        state.SkipWithError("the window could not be resized");
+        return;
+    }
+    SetUpRendering(texturesEnabled);
+    if (texturesEnabled && textureId == 0) {
+        state.SkipWithError("the picture could not be loaded");
+        return;
+    }
+    FillWell(well);
+    OnDisplay();  // the first frame pays for the driver's one-time work
+    glFinish();
+    for (auto _ : state) {
+        OnDisplay();
+        glFinish();
+    }
+    int cells = 0;
+    for (int32_t v : sceneGrid.cells) cells += v != 0;
+    state.counters["cells"] = cells;
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                   WellNames[well] + (texturesEnabled ? " textured" : " plain"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Frame)
+    ->ArgNames({"size", "well", "textures"})
+    ->ArgsProduct({{0, 1}, {Empty, Typical, Full}, {0, 1}})
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
+    glutInitWindowSize(Sizes[0].width, Sizes[0].height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("frame benchmark");
+    glutDisplayFunc([] {});
+    glutReshapeFunc(RecordReshape);
+    ResizeWindow(Sizes[0]);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);  // the default state, restored for every set-up
+    // A credit line on screen, as most of the time.
+    messageTicker.Enqueue("Thank you for watching", 1 << 30);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
