@@ -37,7 +37,11 @@ void Line(int x0, int y0, int z0, int x1, int y1, int z1) {
 }
 
 // The lattice of cell boundaries: lines along x, then along y, then along z.
+// Lines carry no normals of their own, so lit they would take the shade of
+// whatever normal the last cube of the previous frame left behind: mostly
+// the ambient tenth of their grey. Unlit they show their grey steadily.
 void DrawGridLines() {
+    glDisable(GL_LIGHTING);
     glColor3f(0.5f, 0.5f, 0.5f);
     glBegin(GL_LINES);
     for (int z = 0; z <= WellDepth; ++z)
@@ -47,6 +51,7 @@ void DrawGridLines() {
     for (int y = 0; y <= WellHeight; ++y)
         for (int x = 0; x <= WellWidth; ++x) Line(x, y, 0, x, y, WellDepth);
     glEnd();
+    glEnable(GL_LIGHTING);
 }
 
 }  // namespace

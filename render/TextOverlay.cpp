@@ -39,13 +39,20 @@ void DrawOverlayText(float x, float y, const char* text, void* font) {
 
 void DrawBitmapString(float x, float y, int spacing, void* font, const char* text) {
     if (text == nullptr || text[0] == '\0') return;
-    int pen = static_cast<int>(x);
+    // Glyph widths are in pixels, the pen moves in overlay units: on a
+    // viewport larger than 600 pixels an unscaled advance would spread the
+    // letters apart (and crowd them on a smaller one).
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float unitsPerPixel =
+        viewport[2] > 0 ? static_cast<float>(OverlaySize) / static_cast<float>(viewport[2]) : 1.0f;
+    float pen = static_cast<float>(static_cast<int>(x));
     for (const char* p = text; *p != '\0'; ++p) {
         const int ch = static_cast<unsigned char>(*p);
-        // Each glyph at an explicit integer pen position, not where the
-        // previous glyph left the raster position.
-        glRasterPos2f(static_cast<float>(pen), y);
+        // Each glyph at an explicit pen position, not where the previous
+        // glyph left the raster position.
+        glRasterPos2f(pen, y);
         glutBitmapCharacter(font, ch);
-        pen += glutBitmapWidth(font, ch) + spacing;
+        pen += static_cast<float>(glutBitmapWidth(font, ch) + spacing) * unitsPerPixel;
     }
 }

@@ -241,6 +241,17 @@ TEST_F(FrameRendererTest, EachCellShowsItsColourOnTheLitScene) {
     EXPECT_TRUE(LatticeIs(frame, IsGrey));
 }
 
+TEST_F(FrameRendererTest, LatticeKeepsItsGreyWhateverCubeWasDrawnLast) {
+    // Lines carry no normal of their own: whatever the last cube left behind
+    // must not darken them to the ambient level.
+    PrepareScene(0);
+    for (GLfloat nz : {1.0f, -1.0f}) {
+        glNormal3f(0.0f, 0.0f, nz);
+        const auto frame = DrawFrame();
+        EXPECT_TRUE(LatticeIs(frame, [](Rgb p) { return IsGrey(p) && p.r >= 120 && p.r <= 136; })) << nz;
+    }
+}
+
 TEST_F(FrameRendererTest, GridLinesSwitchOffWithoutChangingTheCells) {
     PrepareScene(0);
     pieceGrid.Set(3, 0, 5, 4);

@@ -73,6 +73,25 @@ TEST_F(TextOverlayTest, PenStartsAtTheTruncatedPosition) {
     EXPECT_EQ(six.right, five.right + 1);
 }
 
+TEST_F(TextOverlayTest, LettersKeepTheirPixelSpacingOnALargerViewport) {
+    // Glyph widths are pixels; on a viewport twice the overlay's 600 units
+    // the pen must advance half as many units per glyph.
+    const auto widthOf = [](int side) {
+        glViewport(0, 0, side, side);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawOverlayText(10, 500, "IIII", GLUT_BITMAP_HELVETICA_12);
+        std::vector<uint8_t> frame(WindowSide * WindowSide * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, WindowSide, WindowSide, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+        const Box box = WhiteBox(frame);
+        return box.right - box.left;
+    };
+    const int atOverlaySize = widthOf(WindowSide);
+    EXPECT_NEAR(widthOf(2 * WindowSide), atOverlaySize, 2);
+    glViewport(0, 0, WindowSide, WindowSide);
+}
+
 TEST_F(TextOverlayTest, ExtraSpacingWidensEveryStep) {
     // Each glyph stands at the previous pen plus its width plus the spacing.
     const auto draw = [](float x, int spacing, const char* text) {
