@@ -200,7 +200,9 @@ echo "soak: saver: $elapsed s, $(( frames_end - frames0 )) frames and $(( idles_
      "(each an autoplayer step), resident memory $(mb "$saver_rss_start") at the first frame," \
      "$(mb "$saver_rss_end") at the end; q ended it with status 0"
 # Resident memory may settle in the first minutes (driver caches), but must
-# not keep growing.
-[ "$saver_rss_end" -le $(( saver_rss_start + saver_rss_start / 4 + 16384 )) ] ||
+# not keep growing. A sanitized saver holds freed memory back on purpose
+# (AddressSanitizer's quarantine), so only the release saver is measured.
+if [ "$sanitized_saver" = 0 ] && [ "$saver_rss_end" -gt $(( saver_rss_start + saver_rss_start / 4 + 16384 )) ]; then
     fail "the saver grew from $(mb "$saver_rss_start") to $(mb "$saver_rss_end")"
+fi
 echo "soak: passed"
