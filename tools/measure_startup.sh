@@ -11,7 +11,7 @@ source "$root/tools/xdisplay.sh"
 start_virtual_display
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -n "${VOXTRA_XVFB_PID:-}" ] && kill "$VOXTRA_XVFB_PID" 2>/dev/null || true' EXIT
 cp "$root/default.JPG" "$work/"
 "$build/bench/startup/voxtra_make_large_picture" 12000 9000 "$work/large.jpg"
 probe="$build/bench/startup/libvoxtra_first_frame_probe.so"
