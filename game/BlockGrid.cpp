@@ -1,5 +1,7 @@
 #include "game/BlockGrid.h"
 
+#include <algorithm>
+
 void SetGridStatus(int16_t value) { gridStatus = value; }
 void ClearGridStatus() { gridStatus = StatusClear; }
 int IsGridStatusSet() { return gridStatus != 0 ? 1 : 0; }
@@ -8,10 +10,10 @@ int16_t GetGridStatus() { return gridStatus; }
 BlockGrid::BlockGrid(int32_t w, int32_t h, int32_t d)
     : width(w), height(h), depth(d), cells(static_cast<size_t>(w) * h * d, 0) {}
 
-void BlockGrid::Clear() {
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t z = 0; z < depth; ++z) Set(x, y, z, EmptyCell);
+void BlockGrid::Clear() { std::fill(cells.begin(), cells.end(), EmptyCell); }
+
+bool BlockGrid::SameExtents(const BlockGrid& other) const {
+    return width == other.width && height == other.height && depth == other.depth;
 }
 
 int32_t BlockGrid::Get(int32_t x, int32_t y, int32_t z) const {
@@ -41,6 +43,16 @@ void BlockGrid::DrawCells(CellDrawer drawer) const {
 }
 
 void BlockGrid::Collide(const BlockGrid& a, const BlockGrid& b) const {
+    // Grids of one size never read outside, so the order of the scan cannot
+    // matter: only whether a common filled cell exists.
+    if (SameExtents(a) && SameExtents(b)) {
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (a.cells[i] != 0 && b.cells[i] != 0) {
+                gridStatus = StatusCollision;
+                return;
+            }
+        return;
+    }
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             for (int32_t z = 0; z < depth; ++z) {
@@ -54,6 +66,13 @@ void BlockGrid::Collide(const BlockGrid& a, const BlockGrid& b) const {
 }
 
 void BlockGrid::Merge(const BlockGrid& a, const BlockGrid& b) {
+    if (SameExtents(a) && SameExtents(b)) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (a.cells[i] != 0) cells[i] = a.cells[i];
+            if (b.cells[i] != 0) cells[i] = b.cells[i];
+        }
+        return;
+    }
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             for (int32_t z = 0; z < depth; ++z) {
@@ -65,6 +84,11 @@ void BlockGrid::Merge(const BlockGrid& a, const BlockGrid& b) {
 }
 
 void BlockGrid::StampSettled(const BlockGrid& source) {
+    if (SameExtents(source)) {
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (source.cells[i] != 0) cells[i] = SettledCell;
+        return;
+    }
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             for (int32_t z = 0; z < depth; ++z)

@@ -62,6 +62,8 @@ public:
     // One pass that extends every filled run of a column down by one cell.
     void FillBelow();
 
+    bool SameExtents(const BlockGrid& other) const;
+
     bool Inside(int32_t x, int32_t y, int32_t z) const {
         return x >= 0 && x < width && y >= 0 && y < height && z >= 0 && z < depth;
     }
