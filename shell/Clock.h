@@ -16,8 +16,16 @@ inline bool DeadlinePassed(int32_t now, int32_t deadline) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(deadline)) >= 0;
 }
 
+// Negative intervals reach back at most this far. A negative interval puts
+// the deadline in the past, due at once; but the ring of 32-bit readings
+// only reaches 2^31 - 1 back, and every later reading moves further on, so a
+// deadline almost that far back would soon read as 24 days ahead and hold
+// the steps back. Half of that reach leaves 12 days between calls.
+constexpr int32_t DeadlineFurthestBack = -(1 << 30);
+
 // now + interval, wrapping like the clock instead of overflowing.
 inline int32_t DeadlineAfter(int32_t now, int32_t interval) {
+    if (interval < DeadlineFurthestBack) interval = DeadlineFurthestBack;
     return static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(interval));
 }
 
