@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite under a
 # virtual X display with software OpenGL; then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# minute each, and a short soak. Prints the time of every stage.
+# minute each, a short soak and the saver on bad settings files and pictures.
+# Prints the time of every stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -95,6 +96,11 @@ fuzz GameCommandsFuzzer game -max_len=1024
 
 stage "short soak"
 tools/soak.sh --short
+
+stage "bad input"
+# The sanitized saver on bad settings files and pictures, each on its own
+# virtual display.
+(sanitizer_env; python3 tests/soak/bad_input.py build-asan/3dvoxtrass)
 
 finish_stage
 echo "=== stage times"
