@@ -6,10 +6,12 @@ start_virtual_display() {
         return 0
     fi
     # Xvfb picks a free display number itself and writes it to the given
-    # descriptor, so concurrent runs on one machine never race for a number.
+    # descriptor, so concurrent runs on one machine never race for a number;
+    # -noreset keeps it from resetting (and refusing clients meanwhile) each
+    # time its last client leaves.
     local numberFile
     numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$numberFile" >/dev/null 2>&1 &
     VOXTRA_XVFB_PID=$!
     trap 'kill $VOXTRA_XVFB_PID 2>/dev/null || true' EXIT
     local n=""

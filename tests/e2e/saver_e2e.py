@@ -33,13 +33,16 @@ def check(condition, message):
 
 
 class Display:
-    """A private Xvfb; the server picks a free display number itself."""
+    """A private Xvfb; the server picks a free display number itself. It does
+    not reset when its last client leaves: a saver started right after the
+    previous one ended would otherwise meet a server in the middle of its
+    reset and fail to open the display."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
