@@ -5,15 +5,6 @@
 
 namespace {
 
-void Place(int x, int y, int z, int orientation) {
-    fallingPiece.x = x;
-    fallingPiece.y = y;
-    fallingPiece.z = z;
-    fallingPiece.orientation = static_cast<int16_t>(orientation);
-    fallingPiece.Rasterise();
-    ClearGridStatus();
-}
-
 void Press(unsigned char key) { CommandInterpreter::HandleCommand(key, 17, 23); }
 
 TEST(CommandInterpreter, MovesShiftThePieceByOneCell) {
@@ -21,7 +12,7 @@ TEST(CommandInterpreter, MovesShiftThePieceByOneCell) {
     for (Case c : {Case{'a', -1, 0}, Case{'d', 1, 0}, Case{'w', 0, -1}, Case{'x', 0, 1}}) {
         SCOPED_TRACE(c.key);
         ResetWell(Tee);
-        Place(1, 10, 2, 9);  // spans x 1 to 2 and z 1 to 3
+        PlacePiece(1, 10, 2, 9);  // spans x 1 to 2 and z 1 to 3
         WindowRecorder::Install();
         Press(c.key);
         EXPECT_EQ(fallingPiece.x, 1 + c.dx);
@@ -42,7 +33,7 @@ TEST(CommandInterpreter, MovesIntoAWallOrABlockAreUndone) {
                    Case{'w', 1, 2, true, StatusCollision}, Case{'x', 1, 2, true, StatusCollision}}) {
         SCOPED_TRACE(testing::Message() << c.key << (c.blockInstead ? " into a block" : " into a wall"));
         ResetWell(Tee);
-        Place(c.x, 10, c.z, 0);
+        PlacePiece(c.x, 10, c.z, 0);
         if (c.blockInstead) {
             const int bx = c.key == 'a' ? c.x - 2 : c.key == 'd' ? c.x + 2 : c.x;
             const int bz = c.key == 'w' ? c.z - 1 : c.key == 'x' ? c.z + 1 : c.z;
@@ -76,7 +67,7 @@ TEST(CommandInterpreter, RotateTakesTheNextOrientationThatFits) {
     for (Case c : {Case{0, false, 1}, Case{0, true, 2}, Case{2, true, 0}}) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << (c.blockDown ? " blocked below" : ""));
         ResetWell(Line);
-        Place(c.x, 19, 2, 0);
+        PlacePiece(c.x, 19, 2, 0);
         if (c.blockDown) FillCell(c.x, 17, 2);
         const std::set<GridCell> before = PieceCellsInGrid();
         WindowRecorder::Install();
@@ -95,7 +86,7 @@ TEST(CommandInterpreter, RotateTakesTheNextOrientationThatFits) {
 
 TEST(CommandInterpreter, RotateWhenEveryOtherOrientationCollidesComesBack) {
     ResetWell(Tee);
-    Place(1, 10, 2, 3);
+    PlacePiece(1, 10, 2, 3);
     // Block everything around the Tee in orientation 3 except its own cells.
     for (int x = 0; x < WellWidth; ++x)
         for (int y = 8; y <= 12; ++y)
@@ -141,7 +132,7 @@ TEST(CommandInterpreter, GridLinesAndWireframeToggle) {
 
 TEST(CommandInterpreter, UnknownKeyOnlyRedraws) {
     ResetWell(Tee);
-    Place(1, 10, 2, 4);
+    PlacePiece(1, 10, 2, 4);
     FillCell(0, 0, 0);
     viewState = ViewState{0, 0, 1, 1.5f, 12.5f, 7.0f, 40};  // every switch away from its start value
     const ViewState view = viewState;

@@ -9,15 +9,6 @@
 
 namespace {
 
-void Place(int x, int y, int z, int orientation) {
-    fallingPiece.x = x;
-    fallingPiece.y = y;
-    fallingPiece.z = z;
-    fallingPiece.orientation = static_cast<int16_t>(orientation);
-    fallingPiece.Rasterise();
-    ClearGridStatus();
-}
-
 bool PieceAtTheTop() {
     const bool low = fallingPiece.kind == Brick || fallingPiece.kind == Skew;
     return fallingPiece.x == 2 && fallingPiece.y == (low ? 18 : 19) && fallingPiece.z == (low ? 1 : 2) &&
@@ -60,7 +51,7 @@ TEST(GameRules, PieceLandsOnTheFloorAndOnASettledCell) {
     for (Case c : {Case{1, false}, Case{6, true}}) {
         SCOPED_TRACE(c.onBlock ? "on a settled cell" : "on the floor");
         ResetWell(Tee);
-        Place(1, c.y, 3, 0);  // lowest cell at y - 1
+        PlacePiece(1, c.y, 3, 0);  // lowest cell at y - 1
         if (c.onBlock) FillCell(1, c.y - 2, 3);
         std::set<GridCell> expected = PieceCellsInGrid();
         std::set<GridCell> before = SettledCells();
@@ -87,7 +78,7 @@ TEST(GameRules, LandingRemovesEveryLayerItCompletes) {
         ResetWell(Line);
         for (int y : c.full) FillLayerExcept(y, {{0, 0}});
         if (c.gapLayer >= 0) FillLayerExcept(c.gapLayer, {{0, 0}, {3, 5}});
-        Place(0, 3, 0, 1);
+        PlacePiece(0, 3, 0, 1);
         std::srand(5);
         DropStep();
         EXPECT_EQ(GetGridStatus(), StatusLanded);
@@ -119,7 +110,7 @@ TEST(GameRules, IncomingPieceWithoutRoomStartsANewGame) {
         SCOPED_TRACE(seed);
         ResetWell(Line);
         BlockTheSpawnPlace();
-        Place(0, 0, 0, 0);
+        PlacePiece(0, 0, 0, 0);
         sceneGrid.Set(1, 1, 1, 3);
         viewState.spinAngleX = 10.0f;
         viewState.spinAngleY = 20.0f;
@@ -157,7 +148,7 @@ TEST(GameRules, OverlapWithALayerJustCompletedStillEndsTheGame) {
         FillLayerExcept(19, {{0, 0}});
         FillLayerExcept(18, {{0, 0}});
         FillCell(0, 15, 0);
-        Place(0, 19, 0, 1);
+        PlacePiece(0, 19, 0, 1);
         std::srand(seed);
         DropStep();
         EXPECT_EQ(gameStats.games, 1);
@@ -174,7 +165,7 @@ TEST(GameRules, TargetAfterARemovalLiesAboveTheRealRestingPlace) {
         ResetWell(Line);
         FillLayerExcept(0, {{0, 0}});
         FillLayerExcept(1, {{0, 0}});
-        Place(0, 3, 0, 1);
+        PlacePiece(0, 3, 0, 1);
         std::srand(seed);
         DropStep();
         ASSERT_EQ(gameStats.layersRemoved, 2);

@@ -10,14 +10,6 @@
 
 namespace {
 
-void Place(int x, int y, int z, int orientation) {
-    fallingPiece.x = x;
-    fallingPiece.y = y;
-    fallingPiece.z = z;
-    fallingPiece.orientation = static_cast<int16_t>(orientation);
-    fallingPiece.Rasterise();
-}
-
 void ExpectTarget(int x, int y, int z, int o) {
     EXPECT_EQ(AutoplayTarget.x, x);
     EXPECT_EQ(AutoplayTarget.y, y);
@@ -49,7 +41,7 @@ TEST(PlacementSearch, LeavesThePieceTheGridsAndTheStatusAsFound) {
             ResetWell(c.kind);
             if (!emptyWell) RandomWell(c.kind + 1u);
             for (int i = 0; i < 40; ++i) sceneGrid.Set(i % 4, i % 20, i % 6, 1 + i % 8);
-            Place(c.x, c.y, c.z, c.o);
+            PlacePiece(c.x, c.y, c.z, c.o);
             SetGridStatus(c.status);
             const std::vector<int32_t> settled = settledGrid.cells, scene = sceneGrid.cells,
                                        piece = pieceGrid.cells;
@@ -104,7 +96,7 @@ TEST(PlacementSearch, PieceThatCannotFallKeepsItsOwnPlace) {
         ResetWell(c.kind);
         const int top = fallingPiece.y;
         // Solid up to the piece's lowest cell, so that it rests where it stands.
-        Place(c.x, top, c.z, c.o);
+        PlacePiece(c.x, top, c.z, c.o);
         int lowest = top;
         for (const GridCell& cell : PieceCellsInGrid()) lowest = std::min(lowest, cell.y);
         for (int y = 0; y < lowest; ++y) FillLayerExcept(y, {});
@@ -142,7 +134,7 @@ TEST(PlacementSearch, StandingJayWinsOnlyWhenItFitsWhereTheSearchBegins) {
     ResetWell(Jay);
     FindPlacement(0);
     ExpectTarget(0, 0, 0, 8);
-    Place(2, 17, 2, 0);
+    PlacePiece(2, 17, 2, 0);
     FindPlacement(0);
     ExpectTarget(0, 0, 0, 4);
 }

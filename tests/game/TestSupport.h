@@ -35,6 +35,17 @@ inline void ResetWell(int16_t kind) {
     viewState = ViewState();
 }
 
+// Stands the falling piece at an anchor and orientation and clears the
+// status its cells outside the well may have set.
+inline void PlacePiece(int x, int y, int z, int orientation) {
+    fallingPiece.x = x;
+    fallingPiece.y = y;
+    fallingPiece.z = z;
+    fallingPiece.orientation = static_cast<int16_t>(orientation);
+    fallingPiece.Rasterise();
+    ClearGridStatus();
+}
+
 inline void FillCell(int x, int y, int z) { settledGrid.Set(x, y, z, SettledCell); }
 
 // Fills layer y except the listed (x, z) cells.
