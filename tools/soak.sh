@@ -10,8 +10,9 @@
 #     and the key q still ends it with status 0.
 #
 # usage: tools/soak.sh [--short]
-#   --short  1,000,000 steps and 20 s of the sanitized saver (tools/test.sh
-#            runs this, on the builds it has made)
+#   --short  the same 10,000,000 steps (about two minutes) but only 20 s of
+#            the saver, the sanitized one (tools/test.sh runs this, on the
+#            builds it has made)
 # VOXTRA_SOAK_STEPS and VOXTRA_SOAK_SECONDS override the two lengths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ source "$root/tests/soak/sanitizer-env.sh"
 
 if [ "$short" = 1 ]; then
     # The sanitized build that tools/test.sh has just made and tested.
-    steps=${VOXTRA_SOAK_STEPS:-1000000}
+    steps=${VOXTRA_SOAK_STEPS:-10000000}
     seconds=${VOXTRA_SOAK_SECONDS:-20}
     sim_build="$root/build-asan"
     saver_build="$root/build-asan"
