@@ -10,18 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-packages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-          libjpeg62-turbo-dev xvfb xauth xdotool x11-utils python3)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source "$root/tools/packages.sh"
+install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
+    libjpeg62-turbo-dev xvfb xauth xdotool x11-utils python3
 
 build="$root/build-release"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_TESTS=OFF -DVOXTRA_BENCH=OFF >/dev/null
