@@ -107,6 +107,10 @@ void PrepareScene(int texturesEnabled) {
 
 std::vector<uint8_t> DrawFrame() {
     OnDisplay();
+    return ReadBackBuffer();
+}
+
+std::vector<uint8_t> ReadBackBuffer() {
     glFinish();
     std::vector<uint8_t> frame(WindowSide * WindowSide * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -35,6 +35,8 @@ protected:
 void PrepareScene(int texturesEnabled);
 // One frame through the display callback, as it was shown.
 std::vector<uint8_t> DrawFrame();
+// The back buffer as drawn so far, RGB rows from the bottom of the window.
+std::vector<uint8_t> ReadBackBuffer();
 Rgb PixelAt(const std::vector<uint8_t>& frame, int x, int y);
 // Where a point in the current modelview coordinates lands in the window.
 void Project(float x, float y, float z, int& winX, int& winY);

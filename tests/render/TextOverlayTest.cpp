@@ -40,12 +40,7 @@ std::vector<uint8_t> OverlayOnly(float x, float y, const char* text) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawOverlayText(x, y, text, GLUT_BITMAP_HELVETICA_12);
-    glFinish();
-    std::vector<uint8_t> frame(WindowSide * WindowSide * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, WindowSide, WindowSide, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
-    return frame;
+    return ReadBackBuffer();
 }
 
 TEST_F(TextOverlayTest, TextSitsOnItsBaselineInTheTopDownSpace) {
@@ -80,10 +75,7 @@ TEST_F(TextOverlayTest, LettersKeepTheirPixelSpacingOnALargerViewport) {
         glViewport(0, 0, side, side);
         glClear(GL_COLOR_BUFFER_BIT);
         DrawOverlayText(10, 500, "IIII", GLUT_BITMAP_HELVETICA_12);
-        std::vector<uint8_t> frame(WindowSide * WindowSide * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, WindowSide, WindowSide, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+        const std::vector<uint8_t> frame = ReadBackBuffer();
         const Box box = WhiteBox(frame);
         return box.right - box.left;
     };
@@ -101,10 +93,7 @@ TEST_F(TextOverlayTest, ExtraSpacingWidensEveryStep) {
         BeginOverlay2D();
         DrawBitmapString(x, 300, spacing, GLUT_BITMAP_HELVETICA_12, text);
         EndOverlay2D();
-        std::vector<uint8_t> frame(WindowSide * WindowSide * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, WindowSide, WindowSide, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+        const std::vector<uint8_t> frame = ReadBackBuffer();
         return WhiteBox(frame);
     };
     const int step = glutBitmapWidth(GLUT_BITMAP_HELVETICA_12, 'I');
