@@ -1,0 +1,512 @@
+// The settings dialog: the eight values of the settings file in the working
+// directory, as the saver's own loader reads them, with a live preview of
+// the saver drawing inside the dialog.
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/PictureCheck.h"
+#include "config/Preview.h"
+#include "config/SettingsFile.h"
+
+namespace {
+
+constexpr const char* ProgramName = "3DVoxtraSSConfig.exe";
+constexpr const char* DialogTitle = "3D Voxtra Screen Saver Settings";
+constexpr const char* ErrorTitle = "3D Voxtra Screen Saver Settings: not saved";
+constexpr const char* RefusedTitle = "3D Voxtra Screen Saver Settings: picture refused";
+// A change restarts the preview once the controls have been still this long.
+constexpr guint PreviewSettleMs = 250;
+constexpr int PreviewWidth = 320;
+constexpr int PreviewHeight = 240;
+constexpr int ThumbnailSide = 96;
+
+enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
+
+struct Dialog {
+    GtkWidget* window = nullptr;
+    GtkSpinButton* tick = nullptr;
+    GtkLabel* tickNote = nullptr;
+    GtkSpinButton* spin = nullptr;
+    GtkLabel* spinNote = nullptr;
+    GtkToggleButton* switches[SwitchCount] = {};
+    GtkFileChooser* chooser = nullptr;
+    GtkImage* thumbnail = nullptr;
+    GtkLabel* pictureName = nullptr;
+    GtkLabel* verdict = nullptr;
+    GtkWidget* previewArea = nullptr;
+    GtkLabel* previewNote = nullptr;
+
+    // The value of each switch. A checkbox shows only on or off, so a value
+    // such as -2 is kept as it is until its box is toggled.
+    int32_t switchValues[SwitchCount] = {};
+    std::string picture;
+    int32_t lastSpinPeriod = 25;
+    bool filling = false;
+
+    std::string workingFolder;
+    std::string installedDefault;
+    Preview preview;
+    bool previewOpen = false;
+    guint restartTimer = 0;
+    guint watchTimer = 0;
+    int exitStatus = 0;
+    bool ended = false;
+};
+
+Dialog* theDialog = nullptr;
+
+std::string Absolute(const Dialog& d, const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name : d.workingFolder + "/" + name;
+}
+
+// ---- notes beside the numbers -------------------------------------------
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+void UpdateNotes(Dialog& d) {
+    const int tick = gtk_spin_button_get_value_as_int(d.tick);
+    gtk_label_set_text(d.tickNote, tick <= 0 ? "a move on every frame"
+                                             : (Number(1000.0 / tick) + " moves per second").c_str());
+    const int period = gtk_spin_button_get_value_as_int(d.spin);
+    std::string spinText;
+    if (period > 0)
+        spinText = "forward, " + Number(25000.0 / (double(period) * period)) + " degrees per second";
+    else
+        spinText = "backward, " + Number(25.0 / -double(period)) + " degrees every frame";
+    gtk_label_set_text(d.spinNote, spinText.c_str());
+}
+
+// ---- picture ---------------------------------------------------------------
+
+GdkPixbuf* Thumbnail(const DecodedPicture& p) {
+    if (p.width <= 0 || p.height <= 0) return nullptr;
+    GdkPixbuf* full = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, p.width, p.height);
+    const int stride = gdk_pixbuf_get_rowstride(full);
+    guchar* target = gdk_pixbuf_get_pixels(full);
+    for (int y = 0; y < p.height; ++y)  // the decoder stores the bottom row first
+        std::memcpy(target + size_t(y) * stride, &p.pixels[size_t(p.height - 1 - y) * p.width * 3],
+                    size_t(p.width) * 3);
+    const double scale = double(ThumbnailSide) / (p.width > p.height ? p.width : p.height);
+    const int w = p.width * scale < 1 ? 1 : int(p.width * scale);
+    const int h = p.height * scale < 1 ? 1 : int(p.height * scale);
+    GdkPixbuf* small = gdk_pixbuf_scale_simple(full, w, h, GDK_INTERP_BILINEAR);
+    g_object_unref(full);
+    return small;
+}
+
+void ShowPicture(Dialog& d) {
+    gtk_label_set_text(d.pictureName, d.picture.c_str());
+    PictureVerdict verdict = JudgePicture(d.picture, d.installedDefault);
+    std::string message = verdict.message;
+    if (d.switchValues[Textures] == 0) message = "Textures are off, so no picture is shown. " + message;
+    gtk_label_set_text(d.verdict, message.c_str());
+    if (GdkPixbuf* small = Thumbnail(verdict.picture)) {
+        gtk_image_set_from_pixbuf(d.thumbnail, small);
+        g_object_unref(small);
+    } else {
+        gtk_image_set_from_icon_name(d.thumbnail, "image-missing", GTK_ICON_SIZE_DIALOG);
+    }
+    // Point the chooser at the picture when it is a file; it cannot show others.
+    const std::string file = Absolute(d, d.picture);
+    if (g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR))
+        gtk_file_chooser_set_filename(d.chooser, file.c_str());
+    else
+        gtk_file_chooser_unselect_all(d.chooser);
+}
+
+// The name the settings file keeps for a chosen file: relative when the file
+// lies inside the working directory.
+std::string NameForChosenFile(const Dialog& d, const std::string& file) {
+    const std::string prefix = d.workingFolder == "/" ? "/" : d.workingFolder + "/";
+    if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
+        return file.substr(prefix.size());
+    return file;
+}
+
+void Message(Dialog& d, GtkMessageType type, const char* title, const char* text, const char* detail) {
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, type,
+                                            GTK_BUTTONS_CLOSE, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), title);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+// ---- preview -----------------------------------------------------------------
+
+SettingsRecord Current(Dialog& d);
+
+gboolean RestartPreview(gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    d.restartTimer = 0;
+    if (!d.previewOpen || d.ended) return G_SOURCE_REMOVE;
+    GdkWindow* area = gtk_widget_get_window(d.previewArea);
+    if (area == nullptr || !GDK_IS_X11_WINDOW(area)) return G_SOURCE_REMOVE;
+    std::string reason;
+    if (d.preview.Restart(GDK_WINDOW_XID(area), Current(d), d.workingFolder, reason))
+        gtk_label_set_text(d.previewNote, "Preview");
+    else
+        gtk_label_set_text(d.previewNote, ("No preview: " + reason).c_str());
+    return G_SOURCE_REMOVE;
+}
+
+void SchedulePreview(Dialog& d) {
+    if (d.filling || d.ended) return;
+    if (d.restartTimer) g_source_remove(d.restartTimer);
+    d.restartTimer = g_timeout_add(PreviewSettleMs, RestartPreview, &d);
+}
+
+gboolean WatchPreview(gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    int status = 0;
+    if (d.preview.EndedByItself(status))
+        gtk_label_set_text(d.previewNote, "The preview has stopped; any change starts it again.");
+    return G_SOURCE_CONTINUE;
+}
+
+// Every way the dialog ends comes here: no preview is left behind.
+void EndPreview(Dialog& d) {
+    if (d.restartTimer) g_source_remove(d.restartTimer);
+    if (d.watchTimer) g_source_remove(d.watchTimer);
+    d.restartTimer = d.watchTimer = 0;
+    d.preview.Close();
+    d.previewOpen = false;
+}
+
+void EndDialog(Dialog& d, int status) {
+    if (d.ended) return;
+    d.ended = true;
+    d.exitStatus = status;
+    EndPreview(d);
+    gtk_widget_hide(d.window);
+    gtk_main_quit();
+}
+
+// ---- the values --------------------------------------------------------------
+
+SettingsRecord Current(Dialog& d) {
+    // A number being typed counts once the user saves, without leaving the field.
+    gtk_spin_button_update(d.tick);
+    gtk_spin_button_update(d.spin);
+    SettingsRecord r;
+    r.tickIntervalMs = gtk_spin_button_get_value_as_int(d.tick);
+    r.spinPeriodMs = gtk_spin_button_get_value_as_int(d.spin);
+    r.showGridLines = d.switchValues[GridLines];
+    r.spinAboutX = d.switchValues[SpinX];
+    r.spinAboutY = d.switchValues[SpinY];
+    r.spinAboutZ = d.switchValues[SpinZ];
+    r.texturesEnabled = d.switchValues[Textures];
+    r.textureFile = d.picture;
+    return r;
+}
+
+void Fill(Dialog& d, const SettingsRecord& r) {
+    d.filling = true;
+    // The ranges take in whatever the file holds, so no value is cut short.
+    gtk_spin_button_set_range(d.tick, r.tickIntervalMs < 0 ? r.tickIntervalMs : 0, INT32_MAX);
+    gtk_spin_button_set_value(d.tick, r.tickIntervalMs);
+    gtk_spin_button_set_value(d.spin, r.spinPeriodMs);
+    d.lastSpinPeriod = r.spinPeriodMs;
+    const int32_t values[SwitchCount] = {r.showGridLines, r.spinAboutX, r.spinAboutY, r.spinAboutZ,
+                                         r.texturesEnabled};
+    for (int i = 0; i < SwitchCount; ++i) {
+        d.switchValues[i] = values[i];
+        gtk_toggle_button_set_active(d.switches[i], values[i] != 0);
+    }
+    d.picture = r.textureFile;
+    ShowPicture(d);
+    UpdateNotes(d);
+    d.filling = false;
+    SchedulePreview(d);
+}
+
+void Save(Dialog& d) {
+    const SettingsRecord record = Current(d);
+    std::string reason;
+    if (WriteFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
+        EndDialog(d, 0);
+        return;
+    }
+    Message(d, GTK_MESSAGE_ERROR, ErrorTitle, "The settings were not saved.",
+            ("The file " + std::string(SettingsFileName) + " was left as it was: " + reason + ".").c_str());
+}
+
+// ---- signal handlers -----------------------------------------------------------
+
+void OnTickChanged(GtkSpinButton*, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    UpdateNotes(d);
+    SchedulePreview(d);
+}
+
+void OnSpinChanged(GtkSpinButton* button, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    int period = gtk_spin_button_get_value_as_int(button);
+    if (period == 0 && !d.filling) {
+        // The saver spins a period of 0 as 25; stepping through 0 goes on to
+        // the other direction instead of landing on it.
+        period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : Settings().spinPeriodMs;
+        d.lastSpinPeriod = period;
+        gtk_spin_button_set_value(button, period);  // calls back with the new value
+        return;
+    }
+    d.lastSpinPeriod = period;
+    UpdateNotes(d);
+    SchedulePreview(d);
+}
+
+void OnSwitchToggled(GtkToggleButton* button, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    if (d.filling) return;
+    for (int i = 0; i < SwitchCount; ++i)
+        if (d.switches[i] == button) d.switchValues[i] = gtk_toggle_button_get_active(button) ? 1 : 0;
+    if (button == d.switches[Textures]) ShowPicture(d);
+    SchedulePreview(d);
+}
+
+void OnPictureChosen(GtkFileChooserButton*, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    gchar* file = gtk_file_chooser_get_filename(d.chooser);
+    if (file == nullptr) return;
+    const std::string name = NameForChosenFile(d, file);
+    g_free(file);
+    if (const char* problem = PictureNameProblem(name)) {
+        Message(d, GTK_MESSAGE_WARNING, RefusedTitle, "This picture cannot be chosen.",
+                (std::string(problem) + "; the picture stays " + d.picture + ".").c_str());
+        ShowPicture(d);
+        return;
+    }
+    d.picture = name;
+    ShowPicture(d);
+    SchedulePreview(d);
+}
+
+void OnDefaults(GtkButton*, gpointer data) { Fill(*static_cast<Dialog*>(data), SettingsRecord()); }
+void OnSave(GtkButton*, gpointer data) { Save(*static_cast<Dialog*>(data)); }
+void OnCancel(GtkButton*, gpointer data) { EndDialog(*static_cast<Dialog*>(data), 0); }
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    EndDialog(*static_cast<Dialog*>(data), 0);
+    return TRUE;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
+        EndDialog(d, 0);
+        return TRUE;
+    }
+    if ((event->keyval == GDK_KEY_s || event->keyval == GDK_KEY_S) && modifiers == GDK_CONTROL_MASK) {
+        Save(d);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A signal ends the dialog like Cancel, and then the process as that signal
+// would have.
+gboolean OnTerminate(gpointer data) {
+    const int signalNumber = GPOINTER_TO_INT(data);
+    if (theDialog) EndPreview(*theDialog);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+    return G_SOURCE_REMOVE;
+}
+
+void OnPreviewRealized(GtkWidget* area, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    // The saver's window becomes a child of this one, so it must be a real X window.
+    gdk_window_ensure_native(gtk_widget_get_window(area));
+    SchedulePreview(d);
+}
+
+gboolean OnPreviewDraw(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    return FALSE;
+}
+
+// ---- layout --------------------------------------------------------------------
+
+GtkWidget* Label(const char* text, GtkWidget* mnemonicTarget = nullptr) {
+    GtkWidget* label = mnemonicTarget ? gtk_label_new_with_mnemonic(text) : gtk_label_new(text);
+    if (mnemonicTarget) gtk_label_set_mnemonic_widget(GTK_LABEL(label), mnemonicTarget);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    return label;
+}
+
+GtkLabel* Note() {
+    GtkWidget* label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), "dim-label");
+    return GTK_LABEL(label);
+}
+
+GtkSpinButton* NumberField(double low, double high) {
+    GtkWidget* field = gtk_spin_button_new_with_range(low, high, 1);
+    gtk_spin_button_set_digits(GTK_SPIN_BUTTON(field), 0);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(field), TRUE);
+    gtk_spin_button_set_increments(GTK_SPIN_BUTTON(field), 1, 10);
+    gtk_entry_set_width_chars(GTK_ENTRY(field), 11);
+    return GTK_SPIN_BUTTON(field);
+}
+
+void Build(Dialog& d) {
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(d.window), DialogTitle);
+    gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(d.window), 12);
+
+    GtkWidget* grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+    int row = 0;
+
+    d.tick = NumberField(0, INT32_MAX);
+    d.tickNote = Note();
+    gtk_grid_attach(GTK_GRID(grid), Label("_Pause between moves (ms):", GTK_WIDGET(d.tick)), 0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.tick), 1, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.tickNote), 2, row++, 1, 1);
+
+    d.spin = NumberField(INT32_MIN, INT32_MAX);
+    d.spinNote = Note();
+    gtk_grid_attach(GTK_GRID(grid), Label("Spin _period (ms, below 0 spins backward):", GTK_WIDGET(d.spin)),
+                    0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spin), 1, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spinNote), 2, row++, 1, 1);
+
+    const char* switchLabels[SwitchCount] = {"Show the _grid lines", "Spin about _x", "Spin about _y",
+                                             "Spin about _z", "_Textures on settled blocks"};
+    for (int i = 0; i < SwitchCount; ++i) {
+        d.switches[i] = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_mnemonic(switchLabels[i]));
+        gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.switches[i]), 0, row++, 3, 1);
+    }
+
+    GtkWidget* chooser = gtk_file_chooser_button_new("Choose the picture", GTK_FILE_CHOOSER_ACTION_OPEN);
+    d.chooser = GTK_FILE_CHOOSER(chooser);
+    GtkFileFilter* jpeg = gtk_file_filter_new();
+    gtk_file_filter_set_name(jpeg, "JPEG pictures");
+    gtk_file_filter_add_mime_type(jpeg, "image/jpeg");
+    for (const char* pattern : {"*.jpg", "*.JPG", "*.jpeg", "*.JPEG", "*.jpe", "*.JPE", "*.jfif", "*.JFIF"})
+        gtk_file_filter_add_pattern(jpeg, pattern);
+    gtk_file_chooser_add_filter(d.chooser, jpeg);
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, "All files");
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(d.chooser, all);
+    gtk_file_chooser_set_filter(d.chooser, jpeg);
+    gtk_file_chooser_set_current_folder(d.chooser, d.workingFolder.c_str());
+    gtk_grid_attach(GTK_GRID(grid), Label("P_icture:", chooser), 0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), chooser, 1, row++, 2, 1);
+
+    GtkWidget* pictureBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    d.thumbnail = GTK_IMAGE(gtk_image_new());
+    gtk_widget_set_size_request(GTK_WIDGET(d.thumbnail), ThumbnailSide, ThumbnailSide);
+    GtkWidget* pictureText = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    d.pictureName = Note();
+    gtk_label_set_selectable(d.pictureName, TRUE);
+    gtk_label_set_ellipsize(d.pictureName, PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(d.pictureName, 40);
+    d.verdict = Note();
+    gtk_label_set_line_wrap(d.verdict, TRUE);
+    gtk_label_set_max_width_chars(d.verdict, 40);
+    gtk_box_pack_start(GTK_BOX(pictureText), GTK_WIDGET(d.pictureName), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(pictureText), GTK_WIDGET(d.verdict), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(pictureBox), GTK_WIDGET(d.thumbnail), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(pictureBox), pictureText, TRUE, TRUE, 0);
+    gtk_grid_attach(GTK_GRID(grid), pictureBox, 0, row++, 3, 1);
+
+    // The preview: a plain X window that the saver draws into.
+    GtkWidget* previewBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    d.previewNote = Note();
+    gtk_label_set_line_wrap(d.previewNote, TRUE);
+    gtk_label_set_max_width_chars(d.previewNote, 36);
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    d.previewArea = gtk_drawing_area_new();
+    gtk_widget_set_size_request(d.previewArea, PreviewWidth, PreviewHeight);
+    gtk_container_add(GTK_CONTAINER(frame), d.previewArea);
+    gtk_box_pack_start(GTK_BOX(previewBox), frame, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(previewBox), GTK_WIDGET(d.previewNote), FALSE, FALSE, 0);
+
+    GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
+    gtk_box_set_spacing(GTK_BOX(buttons), 6);
+    GtkWidget* defaults = gtk_button_new_with_mnemonic("_Defaults");
+    GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+    GtkWidget* save = gtk_button_new_with_mnemonic("_Save");
+    gtk_container_add(GTK_CONTAINER(buttons), defaults);
+    gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(buttons), defaults, TRUE);
+    gtk_container_add(GTK_CONTAINER(buttons), cancel);
+    gtk_container_add(GTK_CONTAINER(buttons), save);
+
+    GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 18);
+    gtk_box_pack_start(GTK_BOX(top), grid, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(top), previewBox, FALSE, FALSE, 0);
+    GtkWidget* all_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+    gtk_box_pack_start(GTK_BOX(all_), top, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(all_), buttons, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(d.window), all_);
+
+    g_signal_connect(d.tick, "value-changed", G_CALLBACK(OnTickChanged), &d);
+    g_signal_connect(d.spin, "value-changed", G_CALLBACK(OnSpinChanged), &d);
+    for (GtkToggleButton* button : d.switches)
+        g_signal_connect(button, "toggled", G_CALLBACK(OnSwitchToggled), &d);
+    g_signal_connect(chooser, "file-set", G_CALLBACK(OnPictureChosen), &d);
+    g_signal_connect(defaults, "clicked", G_CALLBACK(OnDefaults), &d);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancel), &d);
+    g_signal_connect(save, "clicked", G_CALLBACK(OnSave), &d);
+    g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), &d);
+    g_signal_connect(d.window, "key-press-event", G_CALLBACK(OnKey), &d);
+    g_signal_connect(d.previewArea, "realize", G_CALLBACK(OnPreviewRealized), &d);
+    g_signal_connect(d.previewArea, "draw", G_CALLBACK(OnPreviewDraw), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The preview embeds an X window, which only the X11 backend can hold.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = g_getenv("DISPLAY");
+        std::fprintf(stderr, "%s: cannot open the X display%s%s%s; nothing was changed\n", ProgramName,
+                     display && *display ? " \"" : "", display && *display ? display : "",
+                     display && *display ? "\"" : "");
+        return 1;
+    }
+
+    Dialog d;
+    theDialog = &d;
+    gchar* folder = g_get_current_dir();
+    d.workingFolder = folder;
+    g_free(folder);
+    d.installedDefault = OwnProgramFolder() + "../share/3dvoxtra/" + DefaultTextureFile;
+
+    InstallCrashCleanup();
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(s, OnTerminate, GINT_TO_POINTER(s));
+
+    Build(d);
+    std::string reason;
+    d.previewOpen = d.preview.Open(reason);
+    Fill(d, LoadSettingsRecord());
+    gtk_label_set_text(d.previewNote, d.previewOpen ? "Preview" : ("No preview: " + reason).c_str());
+    gtk_widget_show_all(d.window);
+    d.watchTimer = g_timeout_add(500, WatchPreview, &d);
+    gtk_main();
+    EndPreview(d);
+    theDialog = nullptr;
+    return d.exitStatus;
+}

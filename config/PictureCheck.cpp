@@ -1,0 +1,60 @@
+#include "config/PictureCheck.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/Settings.h"
+
+namespace {
+
+// Why a name does not open as the loader opens it.
+std::string WhyNotOpened(const std::string& name) {
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    return "cannot be read";
+}
+
+bool Opens(const std::string& name) {
+    std::FILE* file = OpenRegularFileForReading(name.c_str());
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+std::string Size(const DecodedPicture& p) {
+    return std::to_string(p.width) + " x " + std::to_string(p.height) + " pixels";
+}
+
+}  // namespace
+
+PictureVerdict JudgePicture(const std::string& name, const std::string& installedDefault) {
+    PictureVerdict verdict;
+    std::string reason;
+    const bool isDefault = name == DefaultTextureFile;
+    if (!isDefault && !Opens(name)) {
+        verdict.message = "\"" + name + "\" cannot be opened (" + WhyNotOpened(name) +
+                          "): the saver will show the default picture instead.";
+        return verdict;
+    }
+    std::string file = name;
+    if (isDefault && !Opens(file) && !installedDefault.empty() && Opens(installedDefault))
+        file = installedDefault;
+    if (!DecodeJpegFile(file.c_str(), TextureSideCeiling, verdict.picture, reason)) {
+        verdict.picture = DecodedPicture();
+        if (isDefault && !Opens(file))
+            verdict.message = "The default picture " + name + " is missing (" + WhyNotOpened(file) +
+                              "): settled blocks will be plain grey.";
+        else
+            verdict.message = "\"" + name + "\" cannot be used (" + reason +
+                              "): settled blocks will be plain grey.";
+        return verdict;
+    }
+    verdict.usable = true;
+    verdict.message = (file == name ? "A usable picture, shown at " : "The saver's own default picture, shown at ") +
+                      Size(verdict.picture) + ".";
+    return verdict;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Whether the saver can wear a picture, decided by the saver's own decoder.
+#include <string>
+
+#include "render/JpegDecoder.h"
+
+struct PictureVerdict {
+    bool usable = false;
+    std::string message;     // one sentence for the dialog
+    DecodedPicture picture;  // what the saver would wear, when usable
+};
+
+// name as the settings file would hold it, looked up from the working
+// directory as the saver does: a picture that cannot be opened gives way to
+// the default picture; one that opens but cannot be decoded leaves the
+// settled blocks grey. installedDefault is where the saver keeps its own
+// copy of the default picture (may be empty).
+PictureVerdict JudgePicture(const std::string& name, const std::string& installedDefault);
