@@ -240,6 +240,8 @@ void Save(Dialog& d) {
         EndDialog(d, 0);
         return;
     }
+    // Also on standard error, for whoever started the dialog from a terminal.
+    std::fprintf(stderr, "%s: settings not saved: %s\n", ProgramName, reason.c_str());
     Message(d, GTK_MESSAGE_ERROR, ErrorTitle, "The settings were not saved.",
             ("The file " + std::string(SettingsFileName) + " was left as it was: " + reason + ".").c_str());
 }
@@ -378,13 +380,16 @@ void Build(Dialog& d) {
 
     d.tick = NumberField(0, INT32_MAX);
     d.tickNote = Note();
+    // Room for the longest note, so the window keeps its size as values change.
+    gtk_label_set_width_chars(d.tickNote, 34);
     gtk_grid_attach(GTK_GRID(grid), Label("_Pause between moves (ms):", GTK_WIDGET(d.tick)), 0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.tick), 1, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.tickNote), 2, row++, 1, 1);
 
     d.spin = NumberField(INT32_MIN, INT32_MAX);
     d.spinNote = Note();
-    gtk_grid_attach(GTK_GRID(grid), Label("Spin _period (ms, below 0 spins backward):", GTK_WIDGET(d.spin)),
+    gtk_label_set_width_chars(d.spinNote, 34);
+    gtk_grid_attach(GTK_GRID(grid), Label("Spin p_eriod (ms, below 0 spins backward):", GTK_WIDGET(d.spin)),
                     0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spin), 1, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spinNote), 2, row++, 1, 1);
