@@ -388,8 +388,11 @@ void Build(Dialog& d) {
 
     d.spin = NumberField(INT32_MIN, INT32_MAX);
     d.spinNote = Note();
+    gtk_widget_set_tooltip_text(GTK_WIDGET(d.spin),
+                                "Milliseconds between two spin steps; a negative period spins backward");
+    gtk_widget_set_tooltip_text(GTK_WIDGET(d.tick), "Milliseconds between two moves of the autoplayer");
     gtk_label_set_width_chars(d.spinNote, 34);
-    gtk_grid_attach(GTK_GRID(grid), Label("Spin p_eriod (ms, below 0 spins backward):", GTK_WIDGET(d.spin)),
+    gtk_grid_attach(GTK_GRID(grid), Label("Spin p_eriod (ms):", GTK_WIDGET(d.spin)),
                     0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spin), 1, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.spinNote), 2, row++, 1, 1);

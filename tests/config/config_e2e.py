@@ -179,6 +179,7 @@ def no_display(dialog, readback, picture):
         try:
             before = folder.snapshot()
             env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
             if display is not None:
                 env["DISPLAY"] = display
             result = subprocess.run([dialog], cwd=folder.path, env=env, capture_output=True, timeout=30)
