@@ -295,6 +295,65 @@ def edits_read_back(dialog, readback, picture):
         display.close()
 
 
+def choose_picture(dialog, readback, picture):
+    """A picture chosen in the file chooser (opened with its key, the path typed
+    into its location field) is saved by a relative name inside the working
+    directory and by its absolute path outside it; one whose name the
+    settings file cannot hold is refused with a message and the picture
+    stays as it was."""
+    display = Display()
+    outside = tempfile.mkdtemp(prefix="voxtra-config-outside-")
+    try:
+        env = display.env()
+        shutil.copy(picture, os.path.join(outside, "outside.jpg"))
+        deep = os.path.join(outside, *(["d" * 60] * 4))
+        os.makedirs(deep)
+        shutil.copy(picture, os.path.join(deep, "far.jpg"))
+        far = os.path.join(deep, "far.jpg")
+        check(len(far) > 255, "the long path is only %d characters" % len(far))
+        cases = [
+            ("sub/my pic.jpg", "sub/my pic.jpg"),
+            ("bad.jpg", "bad.jpg"),
+            (os.path.join(outside, "outside.jpg"), os.path.join(outside, "outside.jpg")),
+            (far, None),
+        ]
+        for typed, saved in cases:
+            folder = Folder(picture, "good")
+            try:
+                os.mkdir(os.path.join(folder.path, "sub"))
+                shutil.copy(picture, os.path.join(folder.path, "sub", "my pic.jpg"))
+                with open(os.path.join(folder.path, "bad.jpg"), "w") as f:
+                    f.write("not a picture")
+                run = Dialog(dialog, folder.path, env)
+                try:
+                    run.show()
+                    run.keys("alt+i", "space")
+                    chooser = run.find("Choose the picture")
+                    run.focus(chooser)
+                    run.keys("ctrl+l")
+                    run.type(typed if typed.startswith("/") else os.path.join(folder.path, typed))
+                    run.keys("Return")
+                    if saved is None:
+                        refused = run.find(TITLE + ": picture refused")
+                        run.focus(refused)
+                        run.keys("Escape")
+                        time.sleep(0.5)
+                    run.focus(run.window)
+                    run.keys("ctrl+s")
+                    run.ended_with(0, "chose %s" % typed[-30:])
+                finally:
+                    run.close()
+                expected = GOOD.replace("pic.jpg", saved or "pic.jpg")
+                written = open(folder.cfg).read()
+                check(written == expected, "chose %s: wrote %r, expected %r" % (typed, written, expected))
+                check(read_back(readback, folder.path) == expected, "chose %s: reads back differently" % typed)
+            finally:
+                folder.close()
+    finally:
+        shutil.rmtree(outside, ignore_errors=True)
+        display.close()
+
+
 def bin_for_nobody(dialog):
     """A copy of the dialog and the saver in a folder any user may run from."""
     folder = tempfile.mkdtemp(prefix="voxtra-config-bin-")
@@ -535,7 +594,7 @@ def configure_switch_starts_the_dialog(dialog, readback, picture):
 
 
 CASES = {f.__name__: f for f in (no_display, cancel_writes_nothing, save_keeps_what_the_loader_reads,
-                                 edits_read_back, save_failures_keep_the_old_file,
+                                 edits_read_back, choose_picture, save_failures_keep_the_old_file,
                                  preview_runs_inside_and_ends_with_the_dialog,
                                  configure_switch_starts_the_dialog)}
 
