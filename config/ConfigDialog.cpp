@@ -496,6 +496,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The dialog writes the settings file and nothing else, not even the
+    // desktop's list of recently used files.
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+
     Dialog d;
     theDialog = &d;
     gchar* folder = g_get_current_dir();

@@ -118,6 +118,13 @@ class Dialog:
         self.focus(self.window)
         return self.window
 
+    def gone(self, title, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while tool(self.env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)[1].split():
+            check(time.monotonic() < deadline, "the window %r stays" % title)
+            time.sleep(0.1)
+        time.sleep(0.2)
+
     def focus(self, window):
         # No window manager: the keyboard focus is set directly.
         tool(self.env, "xdotool", "windowfocus", "--sync", window)
@@ -134,7 +141,9 @@ class Dialog:
         try:
             out, err = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure("the dialog did not end within %.0f s" % timeout)
+            _, windows = tool(self.env, "xdotool", "search", "--onlyvisible", "--name", ".")
+            names = [tool(self.env, "xdotool", "getwindowname", w)[1].strip() for w in windows.split()]
+            raise Failure("the dialog did not end within %.0f s; windows shown: %s" % (timeout, names))
         return self.process.returncode, (out + err).decode(errors="replace")
 
     def ended_with(self, status, what):
@@ -333,11 +342,12 @@ def choose_picture(dialog, readback, picture):
                     run.keys("ctrl+l")
                     run.type(typed if typed.startswith("/") else os.path.join(folder.path, typed))
                     run.keys("Return")
+                    run.gone("Choose the picture")
                     if saved is None:
                         refused = run.find(TITLE + ": picture refused")
                         run.focus(refused)
                         run.keys("Escape")
-                        time.sleep(0.5)
+                        run.gone(TITLE + ": picture refused")
                     run.focus(run.window)
                     run.keys("ctrl+s")
                     run.ended_with(0, "chose %s" % typed[-30:])
@@ -426,10 +436,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                     check(folder.snapshot() == before, "%s: the folder changed" % kind)
                     run.focus(error)
                     run.keys("Escape")
-                    deadline = time.monotonic() + 10
-                    while tool(env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % ERROR_TITLE)[1].split():
-                        check(time.monotonic() < deadline, "%s: the error dialog stays" % kind)
-                        time.sleep(0.1)
+                    run.gone(ERROR_TITLE)
                     check(run.running(), "%s: the dialog ended with the error dialog" % kind)
                     run.focus(run.window)
                     run.keys("Escape")
