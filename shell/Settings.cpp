@@ -108,7 +108,7 @@ void LoadSettings() {
         if (ReadSettingsLine(file, line)) *field = ParseSettingsNumber(line);
     // A spin step adds 25 / period degrees: a period of 0 would make the
     // angles infinite and blank the scene for good.
-    if (settings.spinPeriodMs == 0) settings.spinPeriodMs = Settings().spinPeriodMs;
+    if (settings.spinPeriodMs == 0) settings.spinPeriodMs = DefaultSpinPeriodMs;
 
     if (settings.textureFile == nullptr) return;
     if (ReadSettingsLine(file, line)) std::strcpy(settings.textureFile, line);

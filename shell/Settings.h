@@ -6,10 +6,12 @@ constexpr int32_t TextureFileCapacity = 257;  // 256 characters and a terminator
 constexpr int32_t SettingsLineMax = 255;      // longer lines are split
 constexpr const char* DefaultTextureFile = "default.JPG";
 constexpr const char* SettingsFileName = "3dvoxtrass.cfg";
+constexpr int32_t DefaultTickIntervalMs = 50;
+constexpr int32_t DefaultSpinPeriodMs = 25;
 
 struct Settings {
-    int32_t tickIntervalMs = 50;   // between autoplayer steps
-    int32_t spinPeriodMs = 25;     // between spin steps
+    int32_t tickIntervalMs = DefaultTickIntervalMs;  // between autoplayer steps
+    int32_t spinPeriodMs = DefaultSpinPeriodMs;      // between spin steps
     int32_t spinAboutX = 1;
     int32_t spinAboutY = 1;
     int32_t spinAboutZ = 1;
