@@ -26,11 +26,11 @@ int IsGridStatusSet();
 int16_t GetGridStatus();
 
 // A width x height x depth box of cells, x fastest, then y (upward), then z
-// (CellIndex). Whole-grid operations on grids of one size scan the cells
-// directly, since no cell can lie outside; on grids of different sizes they
-// visit x outermost, then y, then z innermost, through the bounds-checked Get
-// and Set, so cells outside the smaller grid set gridStatus as single reads
-// and writes would.
+// (CellIndex). Scans visit x outermost, then y, then z innermost, through the
+// bounds-checked Get and Set. Collide, Merge and StampSettled on grids of one
+// size scan the cells directly instead: no cell can lie outside, so the
+// result is the same. On grids of different sizes they keep the cell-by-cell
+// scan, where a read outside the other grid sets gridStatus and gives -1.
 class BlockGrid {
 public:
     using CellDrawer = void (*)(int x, int y, int z, int value);
