@@ -27,3 +27,10 @@ target_link_libraries(voxtra_saver PUBLIC voxtra_render)
 
 add_executable(3dvoxtrass shell/SaverMain.cpp)
 target_link_libraries(3dvoxtrass PRIVATE voxtra_saver)
+
+# The window, on its own or inside the screen-saver host's window. Its
+# XCreateWindow must stay visible to libglut, hence the explicit export.
+find_package(X11 REQUIRED)
+target_sources(3dvoxtrass PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shell/HostWindow.cpp)
+target_link_libraries(3dvoxtrass PRIVATE X11::X11 ${CMAKE_DL_LIBS})
+target_link_options(3dvoxtrass PRIVATE -Wl,--export-dynamic-symbol=XCreateWindow)
