@@ -26,6 +26,27 @@ std::FILE* OpenRegularFileForReading(const char* path) {
     return file;
 }
 
+std::string ResolvePictureFile(const char* name) {
+    if (std::strcmp(name, DefaultTextureFile) != 0) return name;
+    if (std::FILE* here = OpenRegularFileForReading(name)) {
+        std::fclose(here);
+        return name;
+    }
+    char executable[4096];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0) return name;
+    executable[length] = '\0';
+    std::string installed(executable);
+    installed.erase(installed.find_last_of('/') + 1);
+    installed += InstalledPictureFolder;
+    installed += '/';
+    installed += DefaultTextureFile;
+    std::FILE* copy = OpenRegularFileForReading(installed.c_str());
+    if (copy == nullptr) return name;
+    std::fclose(copy);
+    return installed;
+}
+
 TextureFileStorage::TextureFileStorage() {
     settings.textureFile = new char[TextureFileCapacity]();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int32_t TextureFileCapacity = 257;  // 256 characters and a terminator
 constexpr int32_t SettingsLineMax = 255;      // longer lines are split
@@ -53,6 +54,16 @@ public:
     TextureFileStorage& operator=(const TextureFileStorage&) = delete;
     void Release();
 };
+
+// Where the installed saver keeps its default picture, relative to the folder
+// of its executable.
+constexpr const char* InstalledPictureFolder = "../share/3dvoxtra";
+
+// The file to read for the picture called name: name itself, except that the
+// default picture, when the working directory has none, is the installed copy
+// (InstalledPictureFolder/default.JPG beside the running executable) if that
+// exists.
+std::string ResolvePictureFile(const char* name);
 
 void ApplyDefaultSettings();
 void LoadSettings();
