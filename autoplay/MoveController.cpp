@@ -31,25 +31,25 @@ void AutoplayStep() {
     }
 
     if (rotationAttempts < piece.orientationCount && before.orientation != target.orientation) {
-        Issue('s');
+        Issue(KeyRotate);
         ++rotationAttempts;
         if (before.ChangedIn(piece)) return;
     }
 
     if (before.x != target.x) {
-        Issue(before.x > target.x ? 'a' : 'd');
+        Issue(before.x > target.x ? KeyMoveXMinus : KeyMoveXPlus);
         rotationAttempts = 0;
         if (before.ChangedIn(piece)) return;
     }
 
     if (before.z != target.z) {
-        Issue(before.z > target.z ? 'w' : 'x');
+        Issue(before.z > target.z ? KeyMoveZMinus : KeyMoveZPlus);
         rotationAttempts = 0;
         if (before.ChangedIn(piece)) return;
     }
 
     if (before.y > target.y) {
-        Issue(' ');
+        Issue(KeyDrop);
         rotationAttempts = 0;
         if (before.ChangedIn(piece)) return;
     }
@@ -58,5 +58,5 @@ void AutoplayStep() {
     // piece already has it, give up on this game.
     piece.orientation = static_cast<int16_t>(target.orientation);
     piece.Rasterise();
-    if (!before.ChangedIn(piece)) Issue('p');
+    if (!before.ChangedIn(piece)) Issue(KeyNewGame);
 }

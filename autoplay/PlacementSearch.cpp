@@ -25,6 +25,9 @@ namespace {
 
 constexpr int32_t kColumns = WellWidth * WellDepth;
 
+// Where column (x, z) of the well lives in a table of column heights.
+constexpr int32_t ColumnIndex(int32_t x, int32_t z) { return x + WellWidth * z; }
+
 struct Footprint {
     // Cells with no piece cell directly below them: the cells that stand on
     // the support (or on nothing) once the piece has landed.
@@ -74,8 +77,8 @@ void ColumnHeights(int32_t heights[kColumns]) {
     for (int32_t z = 0; z < WellDepth; ++z)
         for (int32_t x = 0; x < WellWidth; ++x) {
             int32_t h = WellHeight;
-            while (h > 0 && cells[x + WellWidth * ((h - 1) + WellHeight * z)] == 0) --h;
-            heights[x + WellWidth * z] = h;
+            while (h > 0 && cells[BlockGrid::CellIndex(x, h - 1, z)] == 0) --h;
+            heights[ColumnIndex(x, z)] = h;
         }
 }
 
@@ -96,8 +99,8 @@ void FindPlacement(int avoidHoles) {
     bool foundWithoutHoles = false;
 
     const PieceShape& shape = pieceShapes[piece.kind];
-    for (int32_t x = 0; x < 4; ++x) {
-        for (int32_t z = 0; z < 6; ++z) {
+    for (int32_t x = 0; x < WellWidth; ++x) {
+        for (int32_t z = 0; z < WellDepth; ++z) {
             for (int32_t o = 0; o < piece.orientationCount; ++o) {
                 const Footprint& f = footprints[o];
                 if (x + f.minDx < 0 || x + f.maxDx >= WellWidth || z + f.minDz < 0 ||
@@ -107,7 +110,7 @@ void FindPlacement(int avoidHoles) {
                 int32_t rest = INT32_MIN;
                 for (int32_t i = 0; i < shape.cellCount; ++i) {
                     const CellOffset c = cells[i];
-                    rest = std::max(rest, heights[(x + c.dx) + WellWidth * (z + c.dz)] - c.dy);
+                    rest = std::max(rest, heights[ColumnIndex(x + c.dx, z + c.dz)] - c.dy);
                 }
                 if (rest > y0) continue;  // does not fit where the search began
 
@@ -116,7 +119,7 @@ void FindPlacement(int avoidHoles) {
                 bool addsHole = false;
                 for (int32_t i = 0; i < f.bottomCount && !addsHole; ++i) {
                     const CellOffset c = f.bottom[i];
-                    addsHole = rest + c.dy != heights[(x + c.dx) + WellWidth * (z + c.dz)];
+                    addsHole = rest + c.dy != heights[ColumnIndex(x + c.dx, z + c.dz)];
                 }
                 if (!addsHole) {
                     bestWithoutHoles = AutoplayTargetRecord{x, rest, z, o};

@@ -55,7 +55,7 @@ Well WorstFound() {
             for (int z = 0; z < WellDepth; ++z) {
                 const int top = static_cast<int>(rng() % 18);
                 for (int y = 0; y < top; ++y)
-                    if (rng() % 4) candidate.settled[x + WellWidth * (y + WellHeight * z)] = SettledCell;
+                    if (rng() % 4) candidate.settled[BlockGrid::CellIndex(x, y, z)] = SettledCell;
             }
         Load(candidate);
         double best = 1e9;

@@ -53,7 +53,6 @@ struct Dialog {
     bool filling = false;
 
     std::string workingFolder;
-    std::string installedDefault;
     Preview preview;
     bool previewOpen = false;
     guint restartTimer = 0;
@@ -109,7 +108,7 @@ GdkPixbuf* Thumbnail(const DecodedPicture& p) {
 
 void ShowPicture(Dialog& d) {
     gtk_label_set_text(d.pictureName, d.picture.c_str());
-    PictureVerdict verdict = JudgePicture(d.picture, d.installedDefault);
+    PictureVerdict verdict = JudgePicture(d.picture);
     std::string message = verdict.message;
     if (d.switchValues[Textures] == 0) message = "Textures are off, so no picture is shown. " + message;
     gtk_label_set_text(d.verdict, message.c_str());
@@ -505,7 +504,6 @@ int main(int argc, char** argv) {
     gchar* folder = g_get_current_dir();
     d.workingFolder = folder;
     g_free(folder);
-    d.installedDefault = OwnProgramFolder() + "../share/3dvoxtra/" + DefaultTextureFile;
 
     InstallCrashCleanup();
     for (int s : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(s, OnTerminate, GINT_TO_POINTER(s));

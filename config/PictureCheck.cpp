@@ -31,7 +31,7 @@ std::string Size(const DecodedPicture& p) {
 
 }  // namespace
 
-PictureVerdict JudgePicture(const std::string& name, const std::string& installedDefault) {
+PictureVerdict JudgePicture(const std::string& name) {
     PictureVerdict verdict;
     std::string reason;
     const bool isDefault = name == DefaultTextureFile;
@@ -40,9 +40,7 @@ PictureVerdict JudgePicture(const std::string& name, const std::string& installe
                           "): the saver will show the default picture instead.";
         return verdict;
     }
-    std::string file = name;
-    if (isDefault && !Opens(file) && !installedDefault.empty() && Opens(installedDefault))
-        file = installedDefault;
+    const std::string file = ResolvePictureFile(name.c_str());
     if (!DecodeJpegFile(file.c_str(), TextureSideCeiling, verdict.picture, reason)) {
         verdict.picture = DecodedPicture();
         if (isDefault && !Opens(file))

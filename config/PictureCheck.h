@@ -12,7 +12,6 @@ struct PictureVerdict {
 
 // name as the settings file would hold it, looked up from the working
 // directory as the saver does: a picture that cannot be opened gives way to
-// the default picture; one that opens but cannot be decoded leaves the
-// settled blocks grey. installedDefault is where the saver keeps its own
-// copy of the default picture (may be empty).
-PictureVerdict JudgePicture(const std::string& name, const std::string& installedDefault);
+// the default picture (the installed copy when the working directory has
+// none); one that opens but cannot be decoded leaves the settled blocks grey.
+PictureVerdict JudgePicture(const std::string& name);

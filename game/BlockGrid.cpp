@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/ProcessObjects.h"
+
 void SetGridStatus(int16_t value) { gridStatus = value; }
 void ClearGridStatus() { gridStatus = StatusClear; }
 int IsGridStatusSet() { return gridStatus != 0 ? 1 : 0; }
@@ -21,7 +23,7 @@ int32_t BlockGrid::Get(int32_t x, int32_t y, int32_t z) const {
         gridStatus = StatusOutOfBounds;
         return -1;
     }
-    return cells[x + width * (y + height * z)];
+    return cells[Index(x, y, z)];
 }
 
 int32_t BlockGrid::Set(int32_t x, int32_t y, int32_t z, int32_t value) {
@@ -29,7 +31,7 @@ int32_t BlockGrid::Set(int32_t x, int32_t y, int32_t z, int32_t value) {
         gridStatus = StatusOutOfBounds;
         return -1;
     }
-    cells[x + width * (y + height * z)] = value;
+    cells[Index(x, y, z)] = value;
     return 0;
 }
 

@@ -19,16 +19,18 @@ constexpr int16_t StatusOutOfBounds = 1;
 constexpr int16_t StatusCollision = 2;
 constexpr int16_t StatusLanded = 3;
 
-extern int16_t gridStatus;
-
+// The word itself, gridStatus, is a process-wide object (shell/ProcessObjects.h).
 void SetGridStatus(int16_t value);
 void ClearGridStatus();
 int IsGridStatusSet();
 int16_t GetGridStatus();
 
-// A width x height x depth box of cells, x fastest, then y (upward), then z.
-// Every whole-grid scan visits x outermost, then y, then z innermost, and goes
-// through the bounds-checked Get and Set.
+// A width x height x depth box of cells, x fastest, then y (upward), then z
+// (CellIndex). Scans visit x outermost, then y, then z innermost, through the
+// bounds-checked Get and Set. Collide, Merge and StampSettled on grids of one
+// size scan the cells directly instead: no cell can lie outside, so the
+// result is the same. On grids of different sizes they keep the cell-by-cell
+// scan, where a read outside the other grid sets gridStatus and gives -1.
 class BlockGrid {
 public:
     using CellDrawer = void (*)(int x, int y, int z, int value);
@@ -63,6 +65,15 @@ public:
     void FillBelow();
 
     bool SameExtents(const BlockGrid& other) const;
+
+    // Where cell (x, y, z) of a grid of the given width and height lives in
+    // its cells: x fastest, then y, then z. The only place the layout is
+    // written out.
+    static constexpr size_t CellIndex(int32_t x, int32_t y, int32_t z, int32_t gridWidth = WellWidth,
+                                      int32_t gridHeight = WellHeight) {
+        return static_cast<size_t>(x + gridWidth * (y + gridHeight * z));
+    }
+    size_t Index(int32_t x, int32_t y, int32_t z) const { return CellIndex(x, y, z, width, height); }
 
     bool Inside(int32_t x, int32_t y, int32_t z) const {
         return x >= 0 && x < width && y >= 0 && y < height && z >= 0 && z < depth;

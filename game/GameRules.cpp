@@ -4,8 +4,6 @@
 #include "shell/CommandInterpreter.h"
 #include "shell/ProcessObjects.h"
 
-GameStats gameStats;
-
 void DropStep() {
     ClearGridStatus();
     fallingPiece.MoveDown();
@@ -25,7 +23,7 @@ void DropStep() {
     FindPlacement(1);
     sceneGrid.Collide(settledGrid, pieceGrid);
     if (IsGridStatusSet()) {
-        CommandInterpreter::HandleCommand('p', 0, 0);
+        CommandInterpreter::HandleCommand(KeyNewGame, 0, 0);
         return;
     }
     SetGridStatus(StatusLanded);

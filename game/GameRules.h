@@ -8,7 +8,6 @@ struct GameStats {
     int64_t landings = 0;       // pieces that landed
     int64_t layersRemoved = 0;  // full layers that vanished
 };
-extern GameStats gameStats;
 
 // Lowers the falling piece one layer, or lands it: its cells settle, the next
 // piece enters and is planned for, and then either the game restarts (the

@@ -11,9 +11,6 @@
 namespace {
 
 constexpr float SpinStepNumerator = 25.0f;
-// The settings loader never passes 0; should one arrive anyway, spin at the
-// default pace rather than divide by zero.
-constexpr int32_t FallbackSpinPeriodMs = 25;
 
 const GLfloat LightPosition[4] = {1.0f, 1.0f, 1.0f, 0.0f};  // directional, from (1, 1, 1)
 const GLfloat LightDiffuse[4] = {0.9f, 0.9f, 0.9f, 0.0f};
@@ -24,7 +21,9 @@ const GLfloat LightSpecular[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 void AdvanceSpin() {
     if (!DeadlinePassed(ProcessClockMs(), viewState.nextSpinUpdate)) return;
     viewState.nextSpinUpdate = DeadlineAfter(ProcessClockMs(), settings.spinPeriodMs);
-    const int32_t period = settings.spinPeriodMs != 0 ? settings.spinPeriodMs : FallbackSpinPeriodMs;
+    // The settings loader never passes 0; should one arrive anyway, spin at the
+    // default pace rather than divide by zero.
+    const int32_t period = settings.spinPeriodMs != 0 ? settings.spinPeriodMs : DefaultSpinPeriodMs;
     const float step = SpinStepNumerator / static_cast<float>(period);
     if (settings.spinAboutX) viewState.spinAngleX += step;
     if (settings.spinAboutY) viewState.spinAngleY += step;
@@ -83,7 +82,7 @@ void OnDisplay() {
     // Cubes are drawn centred on integer points; this makes each fill its lattice cell.
     MultTranslate(0.5f, 0.5f, 0.5f);
 
-    DrawOverlayText(5.0f, 595.0f, messageTicker.CurrentLine(), GLUT_BITMAP_HELVETICA_12);
+    DrawOverlayText(TickerLineX, TickerLineY, messageTicker.CurrentLine(), GLUT_BITMAP_HELVETICA_12);
 
     ClearGridStatus();
     sceneGrid.Clear();

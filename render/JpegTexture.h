@@ -1,8 +1,10 @@
 #pragma once
 #include <string>
-#include <vector>
 
-// A JPEG picture decoded into memory and handed to OpenGL as a texture.
+#include "render/JpegDecoder.h"
+
+// A JPEG picture decoded into memory (JpegDecoder) and handed to OpenGL as a
+// texture.
 // Decoding never ends the process: a picture that cannot be read leaves the
 // object empty, and BindAsTexture then returns 0.
 class JpegTexture {
@@ -24,11 +26,7 @@ private:
 
     bool debugMode = false;
     std::string pictureName;  // for the debug line of a failed upload
-    int width = 0;
-    int height = 0;
-    // RGB, three bytes a pixel, rows packed without padding and stored bottom
-    // row first, as OpenGL expects a texture image.
-    std::vector<unsigned char> pixels;
+    DecodedPicture picture;
 };
 
 // Test seam: makes LoadFromFile treat maxSide as the GL_MAX_TEXTURE_SIZE of

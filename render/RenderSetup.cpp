@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "autoplay/PlacementSearch.h"
 #include "render/JpegTexture.h"
 #include "shell/ProcessObjects.h"
@@ -18,7 +20,8 @@ void LoadTexture() {
     picture.SetDebugMode(true);
     // Whether the picture loaded is not looked at: a failed load leaves a
     // texture name of 0, and the cell drawer falls back to grey cubes.
-    picture.LoadFromFile(settings.textureFile);
+    std::string file = ResolvePictureFile(settings.textureFile);
+    picture.LoadFromFile(file.data());
     textureId = picture.BindAsTexture();
 }
 

@@ -3,20 +3,14 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
-namespace {
-
-constexpr double OverlaySize = 600.0;
-
-}  // namespace
-
 void BeginOverlay2D() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluOrtho2D(0.0, OverlaySize, 0.0, OverlaySize);
+    gluOrtho2D(0.0, OverlaySpaceSize, 0.0, OverlaySpaceSize);
     // Turn y over so that 0 is the top edge; bitmaps stay upright.
     glScalef(1.0f, -1.0f, 1.0f);
-    glTranslatef(0.0f, -static_cast<float>(OverlaySize), 0.0f);
+    glTranslatef(0.0f, -static_cast<float>(OverlaySpaceSize), 0.0f);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -45,7 +39,7 @@ void DrawBitmapString(float x, float y, int spacing, void* font, const char* tex
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const float unitsPerPixel =
-        viewport[2] > 0 ? static_cast<float>(OverlaySize) / static_cast<float>(viewport[2]) : 1.0f;
+        viewport[2] > 0 ? static_cast<float>(OverlaySpaceSize) / static_cast<float>(viewport[2]) : 1.0f;
     float pen = static_cast<float>(static_cast<int>(x));
     for (const char* p = text; *p != '\0'; ++p) {
         const int ch = static_cast<unsigned char>(*p);

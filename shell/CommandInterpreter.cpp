@@ -34,23 +34,23 @@ void RotateToNextFit() {
 void CommandInterpreter::HandleCommand(unsigned char key, int /*x*/, int /*y*/) {
     ClearGridStatus();
     switch (key) {
-        case 'd': TryMove(&FallingPiece::MoveXPlus, &FallingPiece::MoveXMinus); break;
-        case 'a': TryMove(&FallingPiece::MoveXMinus, &FallingPiece::MoveXPlus); break;
-        case 'x': TryMove(&FallingPiece::MoveZPlus, &FallingPiece::MoveZMinus); break;
-        case 'w': TryMove(&FallingPiece::MoveZMinus, &FallingPiece::MoveZPlus); break;
-        case 's': RotateToNextFit(); break;
-        case ' ': DropStep(); break;
-        case 'p': NewGame(); break;
-        case '1':
+        case KeyMoveXPlus: TryMove(&FallingPiece::MoveXPlus, &FallingPiece::MoveXMinus); break;
+        case KeyMoveXMinus: TryMove(&FallingPiece::MoveXMinus, &FallingPiece::MoveXPlus); break;
+        case KeyMoveZPlus: TryMove(&FallingPiece::MoveZPlus, &FallingPiece::MoveZMinus); break;
+        case KeyMoveZMinus: TryMove(&FallingPiece::MoveZMinus, &FallingPiece::MoveZPlus); break;
+        case KeyRotate: RotateToNextFit(); break;
+        case KeyDrop: DropStep(); break;
+        case KeyNewGame: NewGame(); break;
+        case KeyOrthographic:
             viewState.orthographic = 1;
             RequestProjectionSetup();
             break;
-        case '2':
+        case KeyPerspective:
             viewState.orthographic = 0;
             RequestProjectionSetup();
             break;
-        case '3': viewState.showGridLines = ToggleSwitch(viewState.showGridLines); break;
-        case '4': viewState.wireframe = ToggleSwitch(viewState.wireframe); break;
+        case KeyGridLines: viewState.showGridLines = ToggleSwitch(viewState.showGridLines); break;
+        case KeyWireframe: viewState.wireframe = ToggleSwitch(viewState.wireframe); break;
         default: break;
     }
     RequestRedraw();

@@ -4,7 +4,6 @@
 #include "shell/ProcessObjects.h"
 
 #include "shell/Clock.h"
-#include "shell/WindowHooks.h"
 
 // Plain records with constant initial values, valid before anything runs.
 int16_t gridStatus = StatusClear;
@@ -14,6 +13,7 @@ AutoplayTargetRecord AutoplayTarget;
 int32_t rotationAttempts = 0;
 int32_t textureId = 0;
 WindowHooks windowHooks;
+GameStats gameStats;
 
 // Constructed in this order.
 PieceFeed pieceFeed;

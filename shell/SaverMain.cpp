@@ -7,7 +7,9 @@
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
 #include "render/SwapControl.h"
+#include "render/TextOverlay.h"
 #include "render/Transforms.h"
+#include "shell/HostWindow.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
 #include "shell/Settings.h"
@@ -27,14 +29,16 @@ int main(int argc, char** argv) {
     }
 
     LoadSettings();
+    // A bad XSCREENSAVER_WINDOW ends the saver here, before any window.
+    if (!ConnectToHostWindow()) return 1;
 
     glutInit(&argc, argv);
     // Closing the window ends the process through exit, like the callbacks.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-    glutInitWindowSize(600, 600);
+    glutInitWindowSize(OverlaySpaceSize, OverlaySpaceSize);
     glutInitWindowPosition(40, 40);
-    glutCreateWindow(WindowTitle);
+    CreateSaverWindow(WindowTitle);
     glutSetCursor(GLUT_CURSOR_NONE);
     // The idle loop asks for a frame on every call; with a swap interval of
     // one, a real display paces those frames instead of a busy core.
@@ -50,8 +54,8 @@ int main(int argc, char** argv) {
     glutMouseFunc(&OnMouse);
     glutKeyboardFunc(&OnKeyboard);
     SetupRendering();
-    glutIdleFunc(&OnIdle);
-    glutFullScreen();
+    glutIdleFunc(WithHostPolling(&OnIdle));
+    ShowSaverWindow();
     glutMainLoop();
     return 0;  // not reached: the process ends through exit
 }

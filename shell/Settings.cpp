@@ -26,6 +26,27 @@ std::FILE* OpenRegularFileForReading(const char* path) {
     return file;
 }
 
+std::string ResolvePictureFile(const char* name) {
+    if (std::strcmp(name, DefaultTextureFile) != 0) return name;
+    if (std::FILE* here = OpenRegularFileForReading(name)) {
+        std::fclose(here);
+        return name;
+    }
+    char executable[4096];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0) return name;
+    executable[length] = '\0';
+    std::string installed(executable);
+    installed.erase(installed.find_last_of('/') + 1);
+    installed += InstalledPictureFolder;
+    installed += '/';
+    installed += DefaultTextureFile;
+    std::FILE* copy = OpenRegularFileForReading(installed.c_str());
+    if (copy == nullptr) return name;
+    std::fclose(copy);
+    return installed;
+}
+
 TextureFileStorage::TextureFileStorage() {
     settings.textureFile = new char[TextureFileCapacity]();
 }
@@ -108,7 +129,7 @@ void LoadSettings() {
         if (ReadSettingsLine(file, line)) *field = ParseSettingsNumber(line);
     // A spin step adds 25 / period degrees: a period of 0 would make the
     // angles infinite and blank the scene for good.
-    if (settings.spinPeriodMs == 0) settings.spinPeriodMs = Settings().spinPeriodMs;
+    if (settings.spinPeriodMs == 0) settings.spinPeriodMs = DefaultSpinPeriodMs;
 
     if (settings.textureFile == nullptr) return;
     if (ReadSettingsLine(file, line)) std::strcpy(settings.textureFile, line);

@@ -1,15 +1,18 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int32_t TextureFileCapacity = 257;  // 256 characters and a terminator
 constexpr int32_t SettingsLineMax = 255;      // longer lines are split
 constexpr const char* DefaultTextureFile = "default.JPG";
 constexpr const char* SettingsFileName = "3dvoxtrass.cfg";
+constexpr int32_t DefaultTickIntervalMs = 50;
+constexpr int32_t DefaultSpinPeriodMs = 25;
 
 struct Settings {
-    int32_t tickIntervalMs = 50;   // between autoplayer steps
-    int32_t spinPeriodMs = 25;     // between spin steps
+    int32_t tickIntervalMs = DefaultTickIntervalMs;  // between autoplayer steps
+    int32_t spinPeriodMs = DefaultSpinPeriodMs;      // between spin steps
     int32_t spinAboutX = 1;
     int32_t spinAboutY = 1;
     int32_t spinAboutZ = 1;
@@ -51,6 +54,16 @@ public:
     TextureFileStorage& operator=(const TextureFileStorage&) = delete;
     void Release();
 };
+
+// Where the installed saver keeps its default picture, relative to the folder
+// of its executable.
+constexpr const char* InstalledPictureFolder = "../share/3dvoxtra";
+
+// The file to read for the picture called name: name itself, except that the
+// default picture, when the working directory has none, is the installed copy
+// (InstalledPictureFolder/default.JPG beside the running executable) if that
+// exists.
+std::string ResolvePictureFile(const char* name);
 
 void ApplyDefaultSettings();
 void LoadSettings();

@@ -2,18 +2,12 @@
 
 // How the game reaches the window without knowing about it: the saver points
 // these at GLUT and the projection set-up at start; tests record the calls.
-// A null hook does nothing.
+// A null hook does nothing. The hooks themselves, windowHooks, are a
+// process-wide object (shell/ProcessObjects.h).
 struct WindowHooks {
     void (*requestRedraw)() = nullptr;
     void (*setupProjection)() = nullptr;
 };
 
-extern WindowHooks windowHooks;
-
-inline void RequestRedraw() {
-    if (windowHooks.requestRedraw) windowHooks.requestRedraw();
-}
-
-inline void RequestProjectionSetup() {
-    if (windowHooks.setupProjection) windowHooks.setupProjection();
-}
+void RequestRedraw();
+void RequestProjectionSetup();

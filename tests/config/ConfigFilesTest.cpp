@@ -177,15 +177,16 @@ TEST(ConfigFiles, PicturesAreJudgedByTheSaversDecoder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureVerdict verdict = JudgePicture(c.name, "");
+        const PictureVerdict verdict = JudgePicture(c.name);
         EXPECT_EQ(verdict.usable, c.usable);
         EXPECT_NE(verdict.message.find(c.says), std::string::npos) << verdict.message;
         EXPECT_EQ(verdict.picture.pixels.size(), size_t(verdict.picture.width) * verdict.picture.height * 3);
     }
-    // Without a copy here, the saver's installed copy.
+    // No copy here, and none installed beside the test.
     fs::remove(DefaultTextureFile);
-    EXPECT_FALSE(JudgePicture(DefaultTextureFile, "").usable);
-    EXPECT_TRUE(JudgePicture(DefaultTextureFile, (folder.path / "copy.jpg").string()).usable);
+    const PictureVerdict missing = JudgePicture(DefaultTextureFile);
+    EXPECT_FALSE(missing.usable);
+    EXPECT_NE(missing.message.find("plain grey"), std::string::npos) << missing.message;
 }
 
 }  // namespace

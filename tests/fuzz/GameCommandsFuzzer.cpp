@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr unsigned char Keys[] = {'s', 'a', 'd', 'w', 'x', ' ', 'p', '1', '2', '3', '4'};
+constexpr unsigned char Keys[] = {KeyRotate,   KeyMoveXMinus,   KeyMoveXPlus,   KeyMoveZMinus,
+                                   KeyMoveZPlus, KeyDrop,         KeyNewGame,     KeyOrthographic,
+                                   KeyPerspective, KeyGridLines, KeyWireframe};
 constexpr size_t KeyCount = sizeof(Keys);
 constexpr unsigned char AutoplayStepByte = 'A';
 
@@ -56,12 +58,12 @@ void CheckInvariants(size_t command) {
     for (int32_t i = 0; i < shape.cellCount; ++i) {
         const int32_t x = piece.x + cells[i].dx, y = piece.y + cells[i].dy, z = piece.z + cells[i].dz;
         if (x >= 0 && x < WellWidth && y >= 0 && y < WellHeight && z >= 0 && z < WellDepth)
-            expected[x + WellWidth * (y + WellHeight * z)] = shape.cellValue;
+            expected[BlockGrid::CellIndex(x, y, z)] = shape.cellValue;
     }
     for (int32_t z = 0; z < WellDepth; ++z)
         for (int32_t y = 0; y < WellHeight; ++y)
             for (int32_t x = 0; x < WellWidth; ++x) {
-                const size_t at = x + WellWidth * (y + WellHeight * z);
+                const size_t at = BlockGrid::CellIndex(x, y, z);
                 const int32_t settled = settledGrid.cells[at];
                 if (settled != EmptyCell && settled != SettledCell)
                     Fail("settled cell holds an illegal value", command, x, y, z);

@@ -1,7 +1,7 @@
-// The picture decoder on arbitrary bytes as the picture file, without an
-// OpenGL context, as nothing guarantees one while a picture is read: no
-// crash, no leak, and memory bounded whatever size the header claims (the
-// run sets libFuzzer's -rss_limit_mb and -malloc_limit_mb).
+// The picture decoder on arbitrary bytes as the picture file: no crash, no
+// leak, nothing printed, memory bounded whatever size the header claims (the
+// run sets libFuzzer's -rss_limit_mb and -malloc_limit_mb), and a picture
+// that decodes fits the limit with every pixel present.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/JpegTexture.h"
+#include "render/JpegDecoder.h"
 
 namespace {
 
@@ -33,15 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0)
         std::abort();
 
-    std::string name = picturePath;
-    JpegTexture picture;
-    // Debug mode reports every refused picture on standard error; keep it to
-    // a few inputs so the log stays readable.
-    picture.SetDebugMode(size % 64 == 0);
-    picture.LoadFromFile(name.data());
-    // With no context there is no texture to make, whatever was decoded.
-    if (picture.BindAsTexture() != 0) {
-        std::fprintf(stderr, "picture: a texture name without an OpenGL context\n");
+    // Small limits as well as the texture's, so that the averaging down
+    // after libjpeg's smallest scale is reached too.
+    const int maxSide = size % 3 == 0 ? TextureSideCeiling : int(size % 61) + 1;
+    DecodedPicture picture;
+    std::string reason;
+    if (DecodeJpegFile(picturePath.c_str(), maxSide, picture, reason)) {
+        if (picture.width < 1 || picture.height < 1 || picture.width > maxSide || picture.height > maxSide ||
+            picture.pixels.size() != size_t(picture.width) * picture.height * 3 || !reason.empty()) {
+            std::fprintf(stderr, "picture: %d x %d within %d, %zu bytes\n", picture.width, picture.height,
+                         maxSide, picture.pixels.size());
+            std::abort();
+        }
+    } else if (reason.empty() || !picture.pixels.empty() || reason.find('\n') != std::string::npos) {
+        std::fprintf(stderr, "picture: refused without a one-line reason or with pixels\n");
         std::abort();
     }
     return 0;

@@ -105,6 +105,43 @@ TEST(BlockGrid, StampSettledMarksSourceCellsOnly) {
     EXPECT_EQ(source.Get(2, 3, 4), 4);
 }
 
+// Grids of different sizes take the cell-by-cell path: a read outside the
+// other grid sets gridStatus to 1 and gives -1, which counts as filled.
+TEST(BlockGrid, GridsOfDifferentSizesGoThroughTheBoundsCheckedCells) {
+    BlockGrid big(3, 3, 3), tiny(1, 1, 1);
+    big.Set(1, 1, 1, 5);
+    big.Set(2, 2, 2, 7);  // outside the receivers
+    tiny.Set(0, 0, 0, 3);
+
+    BlockGrid merged(2, 2, 2);
+    ClearGridStatus();
+    merged.Merge(big, tiny);
+    EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);
+    EXPECT_EQ(merged.Get(0, 0, 0), 3);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(merged.cells[i], -1) << i;
+
+    BlockGrid receiver(2, 2, 2);
+    ClearGridStatus();
+    receiver.Collide(big, tiny);  // big's 5 meets tiny's -1 at (1, 1, 1)
+    EXPECT_EQ(GetGridStatus(), StatusCollision);
+    for (int32_t v : receiver.cells) EXPECT_EQ(v, 0);
+
+    BlockGrid stamped(2, 2, 2);
+    ClearGridStatus();
+    stamped.StampSettled(tiny);
+    EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);
+    for (int32_t v : stamped.cells) EXPECT_EQ(v, SettledCell);
+
+    BlockGrid fromBig(2, 2, 2);
+    ClearGridStatus();
+    fromBig.StampSettled(big);  // only the part of big inside the receiver
+    EXPECT_EQ(GetGridStatus(), StatusClear);
+    EXPECT_EQ(fromBig.Get(1, 1, 1), SettledCell);
+    int filled = 0;
+    for (int32_t v : fromBig.cells) filled += v != 0;
+    EXPECT_EQ(filled, 1);
+}
+
 TEST(BlockGrid, LayerWithOneGapIsNotFull) {
     Well g;
     g.FillLayer(7);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 
 namespace {
 

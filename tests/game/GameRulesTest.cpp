@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "autoplay/MoveController.h"
 #include "autoplay/PlacementSearch.h"
 

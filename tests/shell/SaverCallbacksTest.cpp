@@ -12,23 +12,19 @@
 #include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
-#include "shell/WindowHooks.h"
+#include "WindowRecorder.h"
 
 namespace {
 
 int32_t processNow = 0;
 int32_t wallNow = 0;
-int redraws = 0;
-int projectionSetups = 0;
 
 class SaverCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProcessClockSource([] { return processNow; });
         SetWallClockSource([] { return wallNow; });
-        windowHooks.requestRedraw = [] { ++redraws; };
-        windowHooks.setupProjection = [] { ++projectionSetups; };
-        redraws = projectionSetups = 0;
+        WindowRecorder::Install();
         settings.tickIntervalMs = 50;
         viewState = ViewState();
         messageTicker.entries.clear();
@@ -38,7 +34,7 @@ protected:
     void TearDown() override {
         SetProcessClockSource(nullptr);
         SetWallClockSource(nullptr);
-        windowHooks = WindowHooks();
+        WindowRecorder::Uninstall();
     }
 
     // Holds the autoplayer back, so that only the credit scheduling acts.
@@ -78,10 +74,10 @@ TEST_F(SaverCallbacks, AutoplayerStepsOnlyWhenDue) {
         for (int32_t offset : c.offsets) {
             processNow = DeadlineAfter(c.start, offset);
             const auto before = Fingerprint();
-            const int redrawsBefore = redraws;
+            const int redrawsBefore = WindowRecorder::redraws;
             OnIdle();
             if (Fingerprint() != before) stepped.push_back(offset);
-            EXPECT_GE(redraws, redrawsBefore + 1);  // every idle call asks for a frame
+            EXPECT_GE(WindowRecorder::redraws, redrawsBefore + 1);  // every idle call asks for a frame
         }
         EXPECT_EQ(stepped, c.steps);
     }
@@ -149,12 +145,12 @@ TEST_F(SaverCallbacks, ViewKeysReachTheInterpreter) {
     EXPECT_EQ(viewState.orthographic, 0);
     OnKeyboard('1', 0, 0);
     EXPECT_EQ(viewState.orthographic, 1);
-    EXPECT_EQ(projectionSetups, 2);
+    EXPECT_EQ(WindowRecorder::projectionSetups, 2);
     OnKeyboard('3', 0, 0);
     EXPECT_EQ(viewState.showGridLines, 0);
     OnKeyboard('4', 0, 0);
     EXPECT_EQ(viewState.wireframe, 1);
-    EXPECT_EQ(redraws, 4);
+    EXPECT_EQ(WindowRecorder::redraws, 4);
 }
 
 using SaverCallbacksDeathTest = SaverCallbacks;

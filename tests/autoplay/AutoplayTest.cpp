@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "autoplay/MoveController.h"
 #include "autoplay/PlacementSearch.h"
 

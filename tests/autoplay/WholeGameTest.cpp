@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "autoplay/MoveController.h"
 #include "autoplay/PlacementSearch.h"
 

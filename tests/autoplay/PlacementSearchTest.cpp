@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "autoplay/PlacementSearch.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "shell/CommandInterpreter.h"
 
 namespace {

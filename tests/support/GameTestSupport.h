@@ -1,27 +1,14 @@
 #pragma once
-// Helpers shared by the game tests: put the process-wide game into a known
-// state and record the window requests the game makes.
+// Helpers shared by the game, autoplayer and shell tests: put the
+// process-wide game into a known state and read it back.
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "WindowRecorder.h"
 #include "game/GameRules.h"
 #include "shell/ProcessObjects.h"
-#include "shell/WindowHooks.h"
-
-struct WindowRecorder {
-    static int redraws;
-    static int projectionSetups;
-    static void Redraw() { ++redraws; }
-    static void Projection() { ++projectionSetups; }
-    static void Install() {
-        redraws = 0;
-        projectionSetups = 0;
-        windowHooks.requestRedraw = &Redraw;
-        windowHooks.setupProjection = &Projection;
-    }
-};
 
 // Empties the well and stands a piece of the given kind at its spawn place.
 inline void ResetWell(int16_t kind) {
@@ -76,7 +63,7 @@ inline std::set<GridCell> PieceCellsInGrid() {
     for (int x = 0; x < WellWidth; ++x)
         for (int y = 0; y < WellHeight; ++y)
             for (int z = 0; z < WellDepth; ++z)
-                if (pieceGrid.cells[x + WellWidth * (y + WellHeight * z)] != 0) cells.insert({x, y, z});
+                if (pieceGrid.cells[pieceGrid.Index(x, y, z)] != 0) cells.insert({x, y, z});
     return cells;
 }
 

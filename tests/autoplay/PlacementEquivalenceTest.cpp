@@ -6,7 +6,7 @@
 #include <random>
 
 #include "PlainPlacementSearch.h"
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "autoplay/MoveController.h"
 #include "autoplay/PlacementSearch.h"
 

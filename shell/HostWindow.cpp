@@ -1,0 +1,237 @@
+#include "shell/HostWindow.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The host's window, watched over a connection of our own: GLUT reads every
+// event of its own connection and drops those of windows it did not make.
+struct Host {
+    Display* watch = nullptr;  // null when not hosted
+    Window window = 0;
+    int width = 0;
+    int height = 0;
+};
+Host host;
+
+// Set only while GLUT creates the saver's window: the window that GLUT asks
+// for at the top level is made inside this one instead (see XCreateWindow).
+Window adoptingParent = 0;
+
+// The variable's value for a message: quoted, on one line whatever it holds.
+std::string Quoted(const char* value) {
+    std::string text = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7f || *p == '"' || *p == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", *p);
+            text += escaped;
+        } else {
+            text += static_cast<char>(*p);
+        }
+    }
+    return text + "\"";
+}
+
+void ReportBadHost(const char* value, const char* problem) {
+    std::fprintf(stderr, "3dvoxtrass: %s=%s %s\n", HostWindowVariable, Quoted(value).c_str(), problem);
+}
+
+int trappedError = 0;
+int TrapError(Display*, XErrorEvent* error) {
+    trappedError = error->error_code;
+    return 0;
+}
+
+// Whether the host's window has been destroyed. Called from an error handler
+// of GLUT's connection, so it only makes requests on the watching one; the
+// round trip there brings in every event sent before the failed request.
+bool HostWindowGone() {
+    XSync(host.watch, False);
+    XEvent event;
+    return XCheckTypedWindowEvent(host.watch, host.window, DestroyNotify, &event);
+}
+
+// Hosted, an X error on GLUT's connection usually means the host destroyed
+// its window while a frame was drawn into the saver's child of it: that ends
+// the saver quietly, as a destroyed window should. Any other error ends it
+// with one line instead of Xlib's report. Inside Xlib, so _exit.
+int OnHostedXError(Display* display, XErrorEvent* error) {
+    if (HostWindowGone()) _exit(0);
+    char text[128];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "3dvoxtrass: X error in the host's window: %s (request %d)\n", text,
+                 error->request_code);
+    _exit(1);
+}
+
+int OnHostedIOError(Display*) {
+    std::fprintf(stderr, "3dvoxtrass: lost the connection to the X display\n");
+    _exit(1);
+}
+
+void PollThenIdle();
+void (*hostedIdle)() = nullptr;
+
+}  // namespace
+
+// freeglut maps every window that it creates at the top level before
+// glutCreateWindow returns, and offers no way to give that window a parent.
+// The saver therefore provides Xlib's XCreateWindow itself (the executable's
+// definition comes before libX11's) and, only while CreateSaverWindow is
+// making the hosted window, puts the window GLUT asks for at the root inside
+// the host's window instead. Every other call goes straight to libX11.
+extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned int width,
+                                unsigned int height, unsigned int borderWidth, int depth,
+                                unsigned int windowClass, Visual* visual, unsigned long valueMask,
+                                XSetWindowAttributes* attributes) {
+    using CreateWindowFunction =
+        Window (*)(Display*, Window, int, int, unsigned int, unsigned int, unsigned int, int,
+                   unsigned int, Visual*, unsigned long, XSetWindowAttributes*);
+    static const auto createWindow =
+        reinterpret_cast<CreateWindowFunction>(dlsym(RTLD_NEXT, "XCreateWindow"));
+    if (createWindow == nullptr) {
+        std::fprintf(stderr, "3dvoxtrass: libX11's XCreateWindow not found\n");
+        _exit(1);
+    }
+    if (adoptingParent != 0 && parent == DefaultRootWindow(display)) {
+        parent = adoptingParent;
+        adoptingParent = 0;
+    }
+    return createWindow(display, parent, x, y, width, height, borderWidth, depth, windowClass,
+                        visual, valueMask, attributes);
+}
+
+bool ParseHostWindowId(const char* text, unsigned long& id) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint64_t value = 0;
+    int digits = 0;
+    for (;; ++p, ++digits) {
+        unsigned digit;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            break;
+        value = value * base + digit;
+        if (value > UINT32_MAX) return false;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
+    if (*p != '\0' || digits == 0 || value == 0) return false;
+    id = static_cast<unsigned long>(value);
+    return true;
+}
+
+bool ConnectToHostWindow() {
+    const char* value = std::getenv(HostWindowVariable);
+    if (value == nullptr) return true;
+
+    unsigned long id = 0;
+    if (!ParseHostWindowId(value, id)) {
+        ReportBadHost(value, "is not a window id (decimal or 0x hexadecimal, 1 to 0xffffffff)");
+        return false;
+    }
+    Display* watch = XOpenDisplay(nullptr);
+    if (watch == nullptr) {
+        ReportBadHost(value, "cannot be used: the X display cannot be opened");
+        return false;
+    }
+    // Select first, then ask: a window destroyed in between fails the
+    // question instead of slipping away unnoticed.
+    trappedError = 0;
+    XErrorHandler previous = XSetErrorHandler(&TrapError);
+    XSelectInput(watch, id, StructureNotifyMask);
+    XWindowAttributes attributes;
+    const Status found = XGetWindowAttributes(watch, id, &attributes);
+    XSync(watch, False);
+    XSetErrorHandler(previous);
+
+    const char* problem = nullptr;
+    if (!found || trappedError != 0)
+        problem = "names no window on this display";
+    else if (attributes.root != DefaultRootWindow(watch))
+        problem = "names a window on another screen than the display's default one";
+    else if (attributes.c_class != InputOutput)
+        problem = "names an input-only window, which cannot be drawn in";
+    if (problem != nullptr) {
+        ReportBadHost(value, problem);
+        XCloseDisplay(watch);
+        return false;
+    }
+    host.watch = watch;
+    host.window = id;
+    host.width = attributes.width;
+    host.height = attributes.height;
+    return true;
+}
+
+void CreateSaverWindow(const char* title) {
+    if (host.watch == nullptr) {
+        glutCreateWindow(title);
+        return;
+    }
+    XSetErrorHandler(&OnHostedXError);
+    XSetIOErrorHandler(&OnHostedIOError);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(host.width, host.height);
+    adoptingParent = host.window;
+    glutCreateWindow(title);
+    adoptingParent = 0;
+}
+
+void ShowSaverWindow() {
+    if (host.watch == nullptr) glutFullScreen();
+}
+
+void PollHostWindow() {
+    if (host.watch == nullptr) return;
+    int width = host.width;
+    int height = host.height;
+    while (XPending(host.watch) > 0) {
+        XEvent event;
+        XNextEvent(host.watch, &event);
+        if (event.xany.window != host.window) continue;
+        if (event.type == DestroyNotify) std::exit(0);
+        if (event.type == ConfigureNotify) {
+            width = event.xconfigure.width;
+            height = event.xconfigure.height;
+        }
+    }
+    if (width != host.width || height != host.height) {
+        host.width = width;
+        host.height = height;
+        glutReshapeWindow(width, height);
+    }
+}
+
+namespace {
+
+void PollThenIdle() {
+    PollHostWindow();
+    hostedIdle();
+}
+
+}  // namespace
+
+IdleFunction WithHostPolling(IdleFunction idle) {
+    if (host.watch == nullptr) return idle;
+    hostedIdle = idle;
+    return &PollThenIdle;
+}

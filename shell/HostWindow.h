@@ -1,0 +1,41 @@
+#pragma once
+// The saver's window, on its own at the top level or inside a window that the
+// screen-saver host hands over in XSCREENSAVER_WINDOW (a window id, decimal or
+// 0x hexadecimal). Hosted, the GLUT window is created as a child of the
+// host's window and fills it; it is never mapped at the top level, never made
+// full screen, and follows the host window's size.
+
+// The environment variable through which the host names its window.
+constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
+
+// Reads a host window id: decimal digits, or 0x / 0X and hexadecimal digits,
+// with optional blanks around them. False for anything else, for 0 and for
+// values beyond 32 bits, which no X resource id can have.
+bool ParseHostWindowId(const char* text, unsigned long& id);
+
+// Checks the host's window when XSCREENSAVER_WINDOW is set. True when it is
+// not set, or when it names an existing window on the default screen; the
+// window's size then becomes the size of the window to be created. Otherwise
+// writes one line naming the value to standard error and returns false; no
+// window has been opened then.
+bool ConnectToHostWindow();
+
+// Creates the saver's GLUT window (the current GLUT window afterwards): a
+// top-level window of the initial size, or, hosted, a child of the host's
+// window that covers it.
+void CreateSaverWindow(const char* title);
+
+// Makes the window cover what it should: the whole screen on its own (GLUT's
+// full screen); nothing to do when hosted, where it already fills the host.
+void ShowSaverWindow();
+
+// Hosted: follows the host window's size and ends the process (status 0,
+// silently) once the host window is gone. Cheap when nothing changed: no
+// round trip to the X server. Does nothing when not hosted. Call it from the
+// idle loop.
+void PollHostWindow();
+
+// The idle callback to register: idle itself, or, hosted, a callback that
+// calls PollHostWindow and then idle.
+using IdleFunction = void (*)();
+IdleFunction WithHostPolling(IdleFunction idle);

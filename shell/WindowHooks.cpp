@@ -1,0 +1,11 @@
+#include "shell/WindowHooks.h"
+
+#include "shell/ProcessObjects.h"
+
+void RequestRedraw() {
+    if (windowHooks.requestRedraw) windowHooks.requestRedraw();
+}
+
+void RequestProjectionSetup() {
+    if (windowHooks.setupProjection) windowHooks.setupProjection();
+}

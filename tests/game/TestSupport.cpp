@@ -1,4 +1,0 @@
-#include "TestSupport.h"
-
-int WindowRecorder::redraws = 0;
-int WindowRecorder::projectionSetups = 0;
