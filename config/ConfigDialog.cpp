@@ -146,7 +146,7 @@ void Message(Dialog& d, GtkMessageType type, const char* title, const char* text
 
 // ---- preview -----------------------------------------------------------------
 
-SettingsRecord Current(Dialog& d);
+SettingsRecord Current(Dialog& d, bool commitTyping);
 
 gboolean RestartPreview(gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
@@ -155,7 +155,7 @@ gboolean RestartPreview(gpointer data) {
     GdkWindow* area = gtk_widget_get_window(d.previewArea);
     if (area == nullptr || !GDK_IS_X11_WINDOW(area)) return G_SOURCE_REMOVE;
     std::string reason;
-    if (d.preview.Restart(GDK_WINDOW_XID(area), Current(d), d.workingFolder, reason))
+    if (d.preview.Restart(GDK_WINDOW_XID(area), Current(d, false), d.workingFolder, reason))
         gtk_label_set_text(d.previewNote, "Preview");
     else
         gtk_label_set_text(d.previewNote, ("No preview: " + reason).c_str());
@@ -196,10 +196,14 @@ void EndDialog(Dialog& d, int status) {
 
 // ---- the values --------------------------------------------------------------
 
-SettingsRecord Current(Dialog& d) {
-    // A number being typed counts once the user saves, without leaving the field.
-    gtk_spin_button_update(d.tick);
-    gtk_spin_button_update(d.spin);
+// The values as they stand. Saving counts a number still being typed; the
+// preview must not, since committing it would rewrite the field under the
+// user's fingers.
+SettingsRecord Current(Dialog& d, bool commitTyping) {
+    if (commitTyping) {
+        gtk_spin_button_update(d.tick);
+        gtk_spin_button_update(d.spin);
+    }
     SettingsRecord r;
     r.tickIntervalMs = gtk_spin_button_get_value_as_int(d.tick);
     r.spinPeriodMs = gtk_spin_button_get_value_as_int(d.spin);
@@ -233,7 +237,7 @@ void Fill(Dialog& d, const SettingsRecord& r) {
 }
 
 void Save(Dialog& d) {
-    const SettingsRecord record = Current(d);
+    const SettingsRecord record = Current(d, true);
     std::string reason;
     if (WriteFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
         EndDialog(d, 0);
