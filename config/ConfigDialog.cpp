@@ -5,11 +5,13 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -332,6 +334,13 @@ gboolean OnTerminate(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+XIOErrorHandler previousIoErrorHandler = nullptr;
+
+int OnDisplayLost(Display* display) {
+    if (theDialog) theDialog->preview.Close();
+    return previousIoErrorHandler ? previousIoErrorHandler(display) : 1;
+}
+
 void OnPreviewRealized(GtkWidget* area, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     // The saver's window becomes a child of this one, so it must be a real X window.
@@ -510,6 +519,11 @@ int main(int argc, char** argv) {
     g_free(folder);
 
     InstallCrashCleanup();
+    std::atexit([] {
+        if (theDialog) theDialog->preview.Close();
+    });
+    // When the X server goes away GDK ends the process at once, past atexit.
+    previousIoErrorHandler = XSetIOErrorHandler(OnDisplayLost);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(s, OnTerminate, GINT_TO_POINTER(s));
 
     Build(d);

@@ -525,7 +525,9 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
     display = Display()
     try:
         env = display.env()
-        endings = ["Escape", "ctrl+s", "close", "SIGTERM", "SIGINT", "SIGHUP", "SIGSEGV", "SIGKILL"]
+        # The X server going away comes last: it takes the display with it.
+        endings = ["Escape", "ctrl+s", "close", "SIGTERM", "SIGINT", "SIGHUP", "SIGSEGV", "SIGKILL",
+                   "X server ends"]
         for ending in endings:
             folder = Folder(picture, "good")
             try:
@@ -553,6 +555,10 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                     elif ending == "close":
                         xclient.close_window(int(window), env["DISPLAY"])
                         run.ended_with(0, ending)
+                    elif ending == "X server ends":
+                        display.server.terminate()
+                        display.server.wait(timeout=10)
+                        run.wait()
                     else:
                         number = getattr(signal, ending)
                         os.kill(run.process.pid, number)
@@ -565,14 +571,16 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                         check(not os.path.exists(draft_folder), "%s: the preview folder is left" % ending)
                     else:
                         shutil.rmtree(draft_folder, ignore_errors=True)
-                    _, tree = tool(env, "xwininfo", "-root", "-tree")
-                    check(SAVER_TITLE not in tree, "%s: a saver window is left:\n%s" % (ending, tree))
+                    if ending != "X server ends":
+                        _, tree = tool(env, "xwininfo", "-root", "-tree")
+                        check(SAVER_TITLE not in tree, "%s: a saver window is left:\n%s" % (ending, tree))
                 finally:
                     run.close()
             finally:
                 folder.close()
     finally:
-        display.close()
+        if display.server.poll() is None:
+            display.close()
 
 
 def configure_switch_starts_the_dialog(dialog, readback, picture):
