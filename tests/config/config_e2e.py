@@ -209,7 +209,8 @@ def cancel_writes_nothing(dialog, readback, picture):
     try:
         env = display.env()
         ways = ["Escape", "alt+c", "close"]
-        for i, kind in enumerate(list(FOLDERS) + ["directory"]):
+        kinds = ["good", "crlf", "grid lines -2", "trailing space, picture there", "garbage", "no file", "directory"]
+        for i, kind in enumerate(kinds):
             folder = Folder(picture, "no file" if kind == "directory" else kind)
             if kind == "directory":
                 os.mkdir(folder.cfg)
