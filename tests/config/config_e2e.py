@@ -457,6 +457,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
     finally:
         for target in mounted:
             subprocess.run(["umount", target], capture_output=True)
+            shutil.rmtree(target, ignore_errors=True)
         shutil.rmtree(programs, ignore_errors=True)
         display.close()
 
