@@ -40,10 +40,13 @@ class Session:
         self.hosts.append(host)
         return host
 
-    def saver(self, saver, picture, window_value):
+    def saver(self, saver, picture, window_value, args=()):
+        """The saver, given window_value in XSCREENSAVER_WINDOW (None: not
+        set) and args on its command line."""
         env = dict(self.display.env())
-        env[VARIABLE] = window_value
-        run = Saver(saver, picture, [], env)
+        if window_value is not None:
+            env[VARIABLE] = window_value
+        run = Saver(saver, picture, list(args), env)
         self.savers.append(run)
         return run
 
@@ -80,7 +83,9 @@ def saver_child(host, run, size=None, timeout=20.0):
 
 def lit_box(display_name, host, size):
     """(lit pixel count, bounding box x0, y0, x1, y1 of lit pixels) inside the
-    host window's area of the screen, in the host's coordinates."""
+    host window's area of the screen, in the host's coordinates. The ticker's
+    pure white text is left out: OpenGL does not clip bitmaps to the
+    viewport, so its descenders may reach a row or two below the square."""
     width, _, rgb = xclient.capture(display_name)
     left, top = host.place
     w, h = size
@@ -89,41 +94,51 @@ def lit_box(display_name, host, size):
         start = ((top + y) * width + left) * 3
         row = rgb[start:start + w * 3]
         for x in range(w):
-            if max(row[3 * x:3 * x + 3]) > 40:
+            pixel = row[3 * x:3 * x + 3]
+            if max(pixel) > 40 and pixel != b"\xff\xff\xff":
                 count += 1
                 box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
     return count, box
 
 
 def shows_well_centred(display_name, host, size, timeout=20.0):
-    """Waits for the well to show in the host window and checks that it lies
-    wholly inside the centred square viewport, clear of its edges, with the
-    bands beside it black."""
+    """Waits for the well to show in the host window, wholly inside the
+    centred square viewport and clear of its edges, with the bands beside it
+    black; then checks that three more frames, as the well spins, do too.
+    (The first frames after a resize may still be laid out for the old size.)"""
     w, h = size
     side = min(w, h)
     square = ((w - side) // 2, (h - side) // 2, (w - side) // 2 + side - 1, (h - side) // 2 + side - 1)
-    deadline = time.monotonic() + timeout
-    count, box = 0, None
-    while time.monotonic() < deadline:
+
+    def problem():
         count, box = lit_box(display_name, host, size)
-        if count > side * side // 400:
-            break
+        if count <= side * side // 400:
+            return "the host window stays dark (%d lit pixels)" % count
+        if not (square[0] < box[0] and square[1] < box[1] and box[2] < square[2] and box[3] < square[3]):
+            return "in a %dx%d host the lit pixels span %s, the square viewport is %s" % (w, h, box, square)
+        return None
+
+    deadline = time.monotonic() + timeout
+    while problem() is not None:
+        check(time.monotonic() < deadline, problem())
         time.sleep(0.2)
-    check(count > side * side // 400, "the host window stayed dark (%d lit pixels)" % count)
-    inside = (square[0] < box[0] and square[1] < box[1] and box[2] < square[2] and box[3] < square[3])
-    check(inside, "in a %dx%d host the lit pixels span %s, the square viewport is %s" % (w, h, box, square))
+    for _ in range(3):
+        time.sleep(0.3)
+        found = problem()
+        check(found is None, found)
 
 
 # --- cases -------------------------------------------------------------------
 
 def preview_centred(saver, picture):
-    """A 320 x 240 host, as a settings dialog's preview: the saver's window
-    fills it, the whole well shows centred in the 240 x 240 square, and a
-    mouse button in it still ends the saver with status 0."""
+    """A 320 x 240 host, started as XScreenSaver's settings dialog starts its
+    preview (the window id both in the variable and after --window-id): the
+    saver's window fills it, the whole well shows centred in the 240 x 240
+    square, and a mouse button in it still ends the saver with status 0."""
     session = Session()
     try:
         host = session.host(100, 50, 320, 240)
-        run = session.saver(saver, picture, hex(host.window))
+        run = session.saver(saver, picture, hex(host.window), ["--window-id", hex(host.window)])
         saver_child(host, run)
         shows_well_centred(session.display.name, host, (320, 240))
         subprocess.run(["xdotool", "mousemove", "260", "170", "click", "1"],
@@ -190,15 +205,16 @@ def sigterm(saver, picture):
 
 
 def bad_values(saver, picture):
-    """Values that name no window to draw in: status 1, one line on standard
-    error that names the value, nothing on standard output, no window."""
+    """Window ids, in the variable or after the window-id switch, that name
+    no window to draw in: status 1, one line on standard error that names the
+    value, nothing on standard output, no window."""
     session = Session()
     try:
         gone = session.host(0, 0, 10, 10)
         gone_id = gone.window
         gone.destroy()
         input_only = session.host(0, 0, 50, 50, input_only=True)
-        cases = [
+        variable_cases = [
             ("", '""'),
             ("abc", '"abc"'),
             ("0", '"0"'),
@@ -215,14 +231,21 @@ def bad_values(saver, picture):
             (str(gone_id), '"%d"' % gone_id),
             (hex(input_only.window), '"%s"' % hex(input_only.window)),
         ]
-        for value, shown in cases:
-            run = session.saver(saver, picture, value)
+        cases = [([], value, VARIABLE + " " + shown) for value, shown in variable_cases] + [
+            (["--window-id"], None, "--window-id is missing its window id"),
+            (["--window-id", "abc"], "0x400001", '--window-id "abc"'),  # the switch wins
+            (["-window-id", "0"], None, '-window-id "0"'),
+            (["--window-id", hex(gone_id)], None, '--window-id "%s"' % hex(gone_id)),
+        ]
+        for args, value, shown in cases:
+            run = session.saver(saver, picture, value, args)
             out, err = run.process.communicate(timeout=10)
             code, lines = run.process.returncode, err.decode(errors="replace").splitlines()
-            check(code == 1, "%r: status %d, expected 1\n%r" % (value, code, err))
-            check(len(lines) == 1 and VARIABLE in lines[0] and shown in lines[0],
-                  "%r: expected one line on standard error naming %s, got %r" % (value, shown, err))
-            check(out == b"", "%r: standard output %r" % (value, out))
+            what = (args, value)
+            check(code == 1, "%r: status %d, expected 1\n%r" % (what, code, err))
+            check(len(lines) == 1 and shown in lines[0],
+                  "%r: expected one line on standard error naming %s, got %r" % (what, shown, err))
+            check(out == b"", "%r: standard output %r" % (what, out))
         check(not input_only.children(), "a window was made inside the input-only host")
         session.check_top_level()
     finally:
@@ -237,7 +260,7 @@ def two_savers(saver, picture):
         first = session.host(0, 0, 320, 240)
         second = session.host(400, 300, 480, 360)
         run_first = session.saver(saver, picture, hex(first.window))
-        run_second = session.saver(saver, picture, hex(second.window))
+        run_second = session.saver(saver, picture, None, ["-window-id", str(second.window)])
         saver_child(first, run_first)
         saver_child(second, run_second)
         shows_well_centred(session.display.name, first, (320, 240))

@@ -240,7 +240,93 @@ def xscreensaver_daemon(cmake, build):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon)}
+def absolute_area(env, window):
+    """(x, y, width, height) of a window on the screen, from xwininfo."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], env=env, capture_output=True,
+                         text=True, timeout=15).stdout
+    values = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                          "Width", "Height"))
+
+
+def settings_dialog_preview(cmake, build):
+    """XScreenSaver's settings dialog, opened with the saver chosen in the
+    programs list, previews it: the installed saver draws the well inside the
+    dialog's small preview window, into the very window the dialog names on
+    its command line, and the configuration program is never started."""
+    prefix = install(cmake, build)
+    program = os.path.join(prefix, "bin", "3dvoxtrass")
+    display = Display()
+    daemon = dialog = watcher = None
+    try:
+        watcher = xhost.TopLevelWatcher(display.name)
+        daemon = Daemon(display, prefix)
+        dialog_log = open(os.path.join(daemon.home, "settings.log"), "w+")
+        dialog = subprocess.Popen(["xscreensaver-settings"], cwd=daemon.home, env=daemon.env,
+                                  stdout=dialog_log, stderr=subprocess.STDOUT, **daemon.as_user)
+
+        deadline = time.monotonic() + 30
+        window, tree, pids = None, {}, []
+        while window is None and time.monotonic() < deadline:
+            if dialog.poll() is not None:
+                break
+            tree = watcher.window_tree()
+            named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
+            pids = saver_processes(program)
+            window = named[0] if named and pids else None
+            time.sleep(0.2)
+        dialog_log.seek(0)
+        said = dialog_log.read()
+        check(window is not None, "no preview within 30 s (saver processes %s)\n%s" % (pids, said))
+        with open("/proc/%d/cmdline" % pids[0], "rb") as f:
+            args = f.read().split(b"\0")[1:-1]
+        check(len(args) == 2 and args[0] == b"--window-id",
+              "the dialog started the saver with %r" % args)
+        parent = tree[window][0]
+        check(parent == int(args[1], 0), "the saver's window %s is a child of %s, not of %s"
+              % (hex(window), hex(parent), args[1].decode()))
+        ancestor = parent
+        while tree[ancestor][0] != watcher.root:
+            ancestor = tree[ancestor][0]
+        check(tree[ancestor][1].startswith("XScreenSaver"),
+              "the preview window belongs to %r" % tree[ancestor][1])
+        area = absolute_area(daemon.env, window)
+        check(area[2:] == absolute_area(daemon.env, parent)[2:],
+              "the saver's window %s does not fill the preview %s"
+              % (area, absolute_area(daemon.env, parent)))
+        check(area[2] < 1000 and area[3] < 700, "the preview is not small: %s" % (area,))
+
+        deadline = time.monotonic() + 20
+        lit = 0
+        while lit < area[2] * area[3] // 400 and time.monotonic() < deadline:
+            time.sleep(0.2)
+            width, _, rgb = xclient.capture(display.name)
+            x0, y0, w, h = area
+            lit = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w, 2)
+                      if max(rgb[3 * (y * width + x):3 * (y * width + x) + 3]) > 40)
+        check(lit >= area[2] * area[3] // 400, "the preview stayed dark (%d lit pixels)" % lit)
+        top = [(what, hex(w)) for what, w in watcher.top_level_events() if w == window]
+        check(not top, "the saver's window was at the top level: %s" % top)
+        dialog_log.seek(0)
+        check("3DVoxtraSSConfig" not in dialog_log.read(), "the configuration program was started")
+    finally:
+        if dialog and dialog.poll() is None:
+            dialog.terminate()
+            dialog.wait(timeout=10)
+        for pid in saver_processes(program):
+            os.kill(pid, 9)
+        if daemon:
+            daemon.close()
+        if watcher:
+            watcher.close()
+        display.close()
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon, settings_dialog_preview)}
 
 
 def main():
