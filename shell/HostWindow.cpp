@@ -29,7 +29,7 @@ Host host;
 // for at the top level is made inside this one instead (see XCreateWindow).
 Window adoptingParent = 0;
 
-// The variable's value for a message: quoted, on one line whatever it holds.
+// A window id's text for a message: quoted, on one line whatever it holds.
 std::string Quoted(const char* value) {
     std::string text = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
@@ -45,10 +45,10 @@ std::string Quoted(const char* value) {
 }
 
 // Where the window id came from, for messages: the variable or the switch.
-std::string hostSource;
+const char* hostSource = HostWindowVariable;
 
 void ReportBadHost(const char* value, const char* problem) {
-    std::fprintf(stderr, "3dvoxtrass: %s %s %s\n", hostSource.c_str(), Quoted(value).c_str(), problem);
+    std::fprintf(stderr, "3dvoxtrass: %s %s %s\n", hostSource, Quoted(value).c_str(), problem);
 }
 
 int trappedError = 0;
