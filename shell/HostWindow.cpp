@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/SaverCallbacks.h"
+
 namespace {
 
 // The host's window, watched over a connection of our own: GLUT reads every
@@ -19,6 +21,7 @@ struct Host {
     Window window = 0;
     int width = 0;
     int height = 0;
+    bool gone = false;  // its DestroyNotify has been read
 };
 Host host;
 
@@ -26,7 +29,7 @@ Host host;
 // for at the top level is made inside this one instead (see XCreateWindow).
 Window adoptingParent = 0;
 
-// The variable's value for a message: quoted, on one line whatever it holds.
+// A window id's text for a message: quoted, on one line whatever it holds.
 std::string Quoted(const char* value) {
     std::string text = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
@@ -41,8 +44,11 @@ std::string Quoted(const char* value) {
     return text + "\"";
 }
 
+// Where the window id came from, for messages: the variable or the switch.
+const char* hostSource = HostWindowVariable;
+
 void ReportBadHost(const char* value, const char* problem) {
-    std::fprintf(stderr, "3dvoxtrass: %s=%s %s\n", HostWindowVariable, Quoted(value).c_str(), problem);
+    std::fprintf(stderr, "3dvoxtrass: %s %s %s\n", hostSource, Quoted(value).c_str(), problem);
 }
 
 int trappedError = 0;
@@ -55,9 +61,11 @@ int TrapError(Display*, XErrorEvent* error) {
 // of GLUT's connection, so it only makes requests on the watching one; the
 // round trip there brings in every event sent before the failed request.
 bool HostWindowGone() {
+    if (host.gone) return true;
     XSync(host.watch, False);
     XEvent event;
-    return XCheckTypedWindowEvent(host.watch, host.window, DestroyNotify, &event);
+    host.gone = XCheckTypedWindowEvent(host.watch, host.window, DestroyNotify, &event);
+    return host.gone;
 }
 
 // Hosted, an X error on GLUT's connection usually means the host destroyed
@@ -139,9 +147,20 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
     return true;
 }
 
-bool ConnectToHostWindow() {
-    const char* value = std::getenv(HostWindowVariable);
-    if (value == nullptr) return true;
+bool ConnectToHostWindow(int argc, char** argv) {
+    const char* value = nullptr;
+    if (argc >= 2 && IsWindowIdSwitch(argv[1])) {
+        hostSource = argv[1];
+        if (argc < 3) {
+            std::fprintf(stderr, "3dvoxtrass: %s is missing its window id\n", argv[1]);
+            return false;
+        }
+        value = argv[2];
+    } else {
+        hostSource = HostWindowVariable;
+        value = std::getenv(HostWindowVariable);
+        if (value == nullptr) return true;
+    }
 
     unsigned long id = 0;
     if (!ParseHostWindowId(value, id)) {
@@ -208,7 +227,12 @@ void PollHostWindow() {
         XEvent event;
         XNextEvent(host.watch, &event);
         if (event.xany.window != host.window) continue;
-        if (event.type == DestroyNotify) std::exit(0);
+        if (event.type == DestroyNotify) {
+            // What GLUT and the driver tear down at exit may touch windows
+            // that went with the host's; the error handler knows why.
+            host.gone = true;
+            std::exit(0);
+        }
         if (event.type == ConfigureNotify) {
             width = event.xconfigure.width;
             height = event.xconfigure.height;

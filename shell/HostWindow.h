@@ -1,7 +1,7 @@
 #pragma once
 // The saver's window, on its own at the top level or inside a window that the
-// screen-saver host hands over in XSCREENSAVER_WINDOW (a window id, decimal or
-// 0x hexadecimal). Hosted, the GLUT window is created as a child of the
+// screen-saver host hands over in XSCREENSAVER_WINDOW or after the switch
+// --window-id (a window id, decimal or 0x hexadecimal). Hosted, the GLUT window is created as a child of the
 // host's window and fills it; it is never mapped at the top level, never made
 // full screen, and follows the host window's size.
 
@@ -13,12 +13,13 @@ constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
 // values beyond 32 bits, which no X resource id can have.
 bool ParseHostWindowId(const char* text, unsigned long& id);
 
-// Checks the host's window when XSCREENSAVER_WINDOW is set. True when it is
-// not set, or when it names an existing window on the default screen; the
-// window's size then becomes the size of the window to be created. Otherwise
-// writes one line naming the value to standard error and returns false; no
-// window has been opened then.
-bool ConnectToHostWindow();
+// Checks the host's window, named by the window-id switch and the argument
+// after it (XScreenSaver's settings dialog) or else by XSCREENSAVER_WINDOW.
+// True when neither is given, or when the id names an existing window on the
+// default screen, which the saver will then fill. Otherwise writes one line
+// naming the value to standard error and returns false; no window has been
+// opened then.
+bool ConnectToHostWindow(int argc, char** argv);
 
 // Creates the saver's GLUT window (the current GLUT window afterwards): a
 // top-level window of the initial size, or, hosted, a child of the host's

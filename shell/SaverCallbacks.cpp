@@ -28,8 +28,16 @@ const TickerEntry CreditSchedule[CreditScheduleLength] = {
     {"", 20},
 };
 
+bool IsWindowIdSwitch(const char* argument) {
+    return std::strcmp(argument, WindowIdSwitch) == 0 ||
+           std::strcmp(argument, ShortWindowIdSwitch) == 0;
+}
+
 LaunchAction ChooseLaunchAction(int argc, const char* const* argv) {
     if (argc < 2) return LaunchAction::RunSaver;
+    // Sorting before "/p", it would otherwise start the configuration
+    // program in place of the settings dialog's preview.
+    if (IsWindowIdSwitch(argv[1])) return LaunchAction::RunSaver;
     const int order = std::strcmp("/p", argv[1]);
     if (order == 0) return LaunchAction::EndAtOnce;
     if (order > 0) return LaunchAction::Configure;

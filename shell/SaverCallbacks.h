@@ -19,10 +19,17 @@ extern const TickerEntry CreditSchedule[CreditScheduleLength];
 // finds it through PATH.
 constexpr const char* ConfigurationProgram = "3DVoxtraSSConfig.exe";
 
+// The switch with which XScreenSaver's settings dialog starts its preview,
+// followed by the id of the window to draw in; older hosts spell it with one
+// hyphen.
+constexpr const char* WindowIdSwitch = "--window-id";
+constexpr const char* ShortWindowIdSwitch = "-window-id";
+bool IsWindowIdSwitch(const char* argument);
+
 // What the desktop's screen-saver host asks for with the first argument,
 // which is compared with "/p" by strcmp: equal ends at once (the host's
 // preview request), smaller starts the configuration program, larger or
-// absent runs the saver.
+// absent runs the saver. The window-id switch runs the saver too.
 enum class LaunchAction { EndAtOnce, Configure, RunSaver };
 LaunchAction ChooseLaunchAction(int argc, const char* const* argv);
 

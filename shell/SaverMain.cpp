@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     }
 
     LoadSettings();
-    // A bad XSCREENSAVER_WINDOW ends the saver here, before any window.
-    if (!ConnectToHostWindow()) return 1;
+    // A host window id that names no usable window ends the saver here,
+    // before any window is opened.
+    if (!ConnectToHostWindow(argc, argv)) return 1;
 
     glutInit(&argc, argv);
     // Closing the window ends the process through exit, like the callbacks.

@@ -186,6 +186,11 @@ TEST(LaunchAction, FirstArgumentComparedWithPreviewSwitch) {
         {{"-s"}, LaunchAction::Configure},
         {{""}, LaunchAction::Configure},
         {{"/", "/s"}, LaunchAction::Configure},  // only the first argument counts
+        {{"--window-id", "0x400007"}, LaunchAction::RunSaver},  // a settings dialog's preview
+        {{"-window-id", "0x400007"}, LaunchAction::RunSaver},
+        {{"--window-id"}, LaunchAction::RunSaver},  // the missing id is refused later
+        {{"--window-idx"}, LaunchAction::Configure},
+        {{"--root"}, LaunchAction::Configure},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"3dvoxtrass"};

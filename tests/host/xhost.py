@@ -1,0 +1,162 @@
+"""A plain X window of a chosen size, made over libX11 through ctypes, to
+stand in for the screen-saver host's window; and a watcher that records the
+windows created, mapped or reparented at the top level of the screen.
+"""
+import ctypes
+import ctypes.util
+
+CREATE_NOTIFY, DESTROY_NOTIFY, MAP_NOTIFY, REPARENT_NOTIFY = 16, 17, 19, 21
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+class _Event(ctypes.Union):
+    # Every X event starts type, serial, send_event, display (each one long
+    # wide on LP64); then come the window fields this module reads.
+    _fields_ = [("type", ctypes.c_int), ("words", ctypes.c_long * 24)]
+
+
+class _Attributes(ctypes.Structure):
+    # The leading members of XWindowAttributes.
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("rest", ctypes.c_long * 32)]
+
+
+def _xlib():
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                        ctypes.c_ulong]
+    lib.XCreateWindow.restype = ctypes.c_ulong
+    lib.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+    for name in ("XMapWindow", "XDestroyWindow"):
+        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+    lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.XPending.argtypes = [ctypes.c_void_p]
+    lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Attributes)]
+    lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    return lib
+
+
+class Connection:
+    def __init__(self, display_name):
+        self.lib = _xlib()
+        self.display = self.lib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open X display %s" % display_name)
+        self.root = self.lib.XDefaultRootWindow(self.display)
+
+    def close(self):
+        if self.display:
+            self.lib.XCloseDisplay(self.display)
+            self.display = None
+
+    def sync(self):
+        self.lib.XSync(self.display, 0)
+
+    def children(self, window):
+        """The ids of the direct children of window."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.lib.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                   ctypes.byref(kids), ctypes.byref(count)):
+            return []
+        found = [kids[i] for i in range(count.value)]
+        if kids:
+            self.lib.XFree(kids)
+        return found
+
+    def name(self, window):
+        text = ctypes.c_char_p()
+        if not self.lib.XFetchName(self.display, window, ctypes.byref(text)) or not text.value:
+            return ""
+        name = text.value.decode(errors="replace")
+        self.lib.XFree(text)
+        return name
+
+    def window_tree(self):
+        """{window: (parent, name)} for every window of the screen."""
+        tree, todo = {}, [self.root]
+        while todo:
+            parent = todo.pop()
+            for child in self.children(parent):
+                tree[child] = (parent, self.name(child))
+                todo.append(child)
+        return tree
+
+
+class HostWindow(Connection):
+    """A mapped, black, plain window at (x, y) of the screen, as a host gives
+    its saver. It lives as long as this connection."""
+
+    def __init__(self, display_name, x, y, width, height, input_only=False):
+        super().__init__(display_name)
+        if input_only:
+            input_only_class = 2
+            self.window = self.lib.XCreateWindow(self.display, self.root, x, y, width, height, 0, 0,
+                                                 input_only_class, None, 0, None)
+        else:
+            self.window = self.lib.XCreateSimpleWindow(self.display, self.root, x, y, width, height,
+                                                       0, 0, 0)
+        self.lib.XMapWindow(self.display, self.window)
+        self.sync()
+
+    def resize(self, width, height):
+        self.lib.XResizeWindow(self.display, self.window, width, height)
+        self.sync()
+
+    def destroy(self):
+        self.lib.XDestroyWindow(self.display, self.window)
+        self.sync()
+
+    def children(self, window=None):
+        """The ids of the direct children of window (default: the host's)."""
+        return super().children(window or self.window)
+
+    def size(self, window):
+        attributes = _Attributes()
+        if not self.lib.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            return None
+        return attributes.width, attributes.height
+
+
+class TopLevelWatcher(Connection):
+    """Records every window created, mapped or reparented as a child of the
+    root window from the moment it starts."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        self.lib.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        self.sync()
+
+    def top_level_events(self):
+        """(event name, window) for each top-level creation, map or reparent seen."""
+        self.sync()
+        seen = []
+        event = _Event()
+        while self.lib.XPending(self.display) > 0:
+            self.lib.XNextEvent(self.display, ctypes.byref(event))
+            words = event.words
+            if event.type == CREATE_NOTIFY and words[4] == self.root:
+                seen.append(("created", words[5]))
+            elif event.type == MAP_NOTIFY and words[4] == self.root:
+                seen.append(("mapped", words[5]))
+            elif event.type == REPARENT_NOTIFY and words[6] == self.root:
+                seen.append(("reparented to the root", words[5]))
+        return seen
