@@ -23,7 +23,9 @@ if(NOT VOXTRA_SAVER_SOURCES)
   return()
 endif()
 add_library(voxtra_saver STATIC ${VOXTRA_SAVER_SOURCES})
-target_link_libraries(voxtra_saver PUBLIC voxtra_render)
+# The idle callback sleeps on the X connection (shell/SaverEventWait.cpp).
+find_package(X11 REQUIRED)
+target_link_libraries(voxtra_saver PUBLIC voxtra_render X11::X11)
 
 add_executable(3dvoxtrass shell/SaverMain.cpp)
 target_link_libraries(3dvoxtrass PRIVATE voxtra_saver)

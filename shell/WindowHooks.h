@@ -6,6 +6,9 @@
 struct WindowHooks {
     void (*requestRedraw)() = nullptr;
     void (*setupProjection)() = nullptr;
+    // Blocks until the window has input for the program or the timeout has
+    // passed, whichever comes first.
+    void (*waitForEvents)(int timeoutMs) = nullptr;
 };
 
 extern WindowHooks windowHooks;
@@ -16,4 +19,8 @@ inline void RequestRedraw() {
 
 inline void RequestProjectionSetup() {
     if (windowHooks.setupProjection) windowHooks.setupProjection();
+}
+
+inline void WaitForEvents(int timeoutMs) {
+    if (windowHooks.waitForEvents) windowHooks.waitForEvents(timeoutMs);
 }
