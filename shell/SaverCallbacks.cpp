@@ -77,11 +77,16 @@ struct GamePicture {
     }
 };
 
-// One autoplayer step; true when it changed what a frame would show.
+// One autoplayer step; true when it changed what a frame would show. The
+// commands it issues would each ask for a frame; the comparison decides
+// instead, so those requests are held back.
 bool AutoplayStepChangesPicture() {
     static GamePicture before;  // kept, so that its storage is reused
     before.Take();
+    void (*const requestRedraw)() = windowHooks.requestRedraw;
+    windowHooks.requestRedraw = nullptr;
     AutoplayStep();
+    windowHooks.requestRedraw = requestRedraw;
     return !before.StillShown();
 }
 
@@ -89,6 +94,16 @@ bool Spinning() { return settings.spinAboutX || settings.spinAboutY || settings.
 
 // The frame renderer takes a spin step once this deadline has passed.
 bool SpinStepDue(int32_t now) { return Spinning() && DeadlinePassed(now, viewState.nextSpinUpdate); }
+
+// A change the autoplayer made can wait for the spin's next frame when that
+// comes before the next autoplayer step (so that every step is still seen)
+// and within LongestIdleWaitMs: one frame then shows both. Steps on every
+// call (a pause of 0 or less) are shown at once.
+bool SpinFrameShowsItSoon(int32_t now) {
+    if (!Spinning() || settings.tickIntervalMs <= 0) return false;
+    const int32_t untilSpin = MillisecondsUntil(now, viewState.nextSpinUpdate);
+    return untilSpin < settings.tickIntervalMs && untilSpin <= LongestIdleWaitMs;
+}
 
 // Until the autoplayer's or the spin's next deadline, at most LongestIdleWaitMs.
 // The notice line changes on whole wall-clock seconds, which the bound
@@ -122,7 +137,7 @@ void OnIdle() {
     // one is due, sleep, but wake for input: keys and the mouse are answered
     // at once.
     const int32_t now = ProcessClockMs();
-    if (pictureChanged || SpinStepDue(now) || messageTicker.LineDue())
+    if (SpinStepDue(now) || messageTicker.LineDue() || (pictureChanged && !SpinFrameShowsItSoon(now)))
         RequestRedraw();
     else
         WaitForEvents(WaitBeforeNextDeadline(now));

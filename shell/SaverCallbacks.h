@@ -42,7 +42,8 @@ void OnMouse(int button, int state, int x, int y);
 // for a redraw only when the next frame would differ from the one on screen
 // (the autoplayer changed the piece or the well, a spin step or the notice
 // line is due); otherwise waits for input until the earliest deadline, but
-// never longer than LongestIdleWaitMs.
+// never longer than LongestIdleWaitMs. An autoplayer change waits for the
+// spin's next frame when that comes soon enough (see SaverCallbacks.cpp).
 void OnIdle();
 
 // The longest the idle callback waits: input ends the wait at once, and

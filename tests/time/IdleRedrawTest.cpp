@@ -160,6 +160,43 @@ TEST_F(IdleRedraw, AFrameComesForEachChangeAndOnlyThen) {
     }
 }
 
+// An autoplayer change waits for a spin frame that comes before the next
+// autoplayer step and within the wait bound; else it is drawn at once.
+TEST_F(IdleRedraw, AnAutoplayerChangeWaitsOnlyForASpinFrameDueSoon) {
+    struct Case {
+        const char* name;
+        int32_t tickInterval;
+        int spinning;
+        int32_t spinIn;  // ms from the step to the spin's next step
+        int32_t shownAfter;
+    };
+    const Case cases[] = {
+        {"spin frame 10 ms on", 50, 1, 10, 10},
+        {"spin frame 49 ms on", 50, 1, 49, 49},
+        {"spin frame after the next step", 50, 1, 50, 0},
+        {"spin frame beyond the wait bound", 1000, 1, LongestIdleWaitMs + 1, 0},
+        {"no spin", 50, 0, 10, 0},
+        {"a step on every call", 0, 1, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        settings.spinAboutX = settings.spinAboutY = settings.spinAboutZ = c.spinning;
+        Settle();
+        settings.tickIntervalMs = c.tickInterval;
+        nextAutoplayTick = processNow;
+        viewState.nextSpinUpdate = DeadlineAfter(processNow, c.spinIn);
+        const std::vector<int32_t> pieceBefore = pieceGrid.cells;
+        const int64_t stepAt = elapsedMs;
+        OnIdle();
+        ASSERT_NE(pieceGrid.cells, pieceBefore);  // the step moved the piece
+        if (c.tickInterval <= 0) settings.tickIntervalMs = 1 << 20;
+        while (redraws == 0 && elapsedMs - stepAt < 1000) OnIdle();
+        EXPECT_EQ(redraws, 1);
+        EXPECT_EQ(elapsedMs - stepAt, c.shownAfter);
+    }
+}
+
 TEST_F(IdleRedraw, NoSpinNoSpinFrames) {
     settings.spinAboutX = settings.spinAboutY = settings.spinAboutZ = 0;
     Settle();
@@ -219,12 +256,14 @@ TEST_F(IdleRedraw, APauseOfZeroOrLessStepsOnEveryCall) {
 // A minute of an idle saver at default settings, frames taking 4 ms:
 // every autoplayer and spin step comes on the first idle call after its
 // deadline (so within a frame of it, 20 and 40 a second), every change of
-// the notice line within one wait bound of its second, and no frame is
-// drawn that shows nothing new.
+// the notice line within one wait bound of its second, every autoplayer
+// step is shown before the next, and no frame is drawn that shows nothing
+// new.
 TEST_F(IdleRedraw, PacesStayAsOnABusyLoopWithoutIdleFrames) {
     constexpr int32_t FrameMs = 4, RunMs = 60000;
     int autoplaySteps = 0, spinSteps = 0, frames = 0, linePops = 0, lineChanges = 0;
     int64_t autoplayLate = 0, spinLate = 0, popLate = 0;
+    bool stepUnseen = false;
     std::string line;
     for (int calls = 0; elapsedMs < RunMs; ++calls) {
         ASSERT_LT(calls, RunMs) << "idle calls that let no time pass: a busy loop";
@@ -233,12 +272,15 @@ TEST_F(IdleRedraw, PacesStayAsOnABusyLoopWithoutIdleFrames) {
         const int before = redraws;
         OnIdle();
         if (nextAutoplayTick != autoplayDue) {
+            EXPECT_FALSE(stepUnseen) << "a step not shown before the next, at " << elapsedMs;
+            stepUnseen = true;
             ++autoplaySteps;
             autoplayLate = std::max(autoplayLate, int64_t(MillisecondsUntil(autoplayDue, processNow)));
         }
         if (redraws == before) continue;
         OnDisplay();
         ++frames;
+        stepUnseen = false;
         if (viewState.nextSpinUpdate != spinDue) {
             ++spinSteps;
             spinLate = std::max(spinLate, int64_t(MillisecondsUntil(spinDue, processNow)));
@@ -259,9 +301,9 @@ TEST_F(IdleRedraw, PacesStayAsOnABusyLoopWithoutIdleFrames) {
     EXPECT_LE(spinSteps, RunMs / 25 + 1);
     EXPECT_GT(linePops, 2);
     EXPECT_GT(lineChanges, 0);
-    // A frame for each step and each move of the ticker, and one for the
-    // line a move brings up.
-    EXPECT_LE(frames, autoplaySteps + spinSteps + 2 * linePops + 1);
+    // A frame for each spin step, which also shows the autoplayer's steps,
+    // and for each move of the ticker and the line it brings up.
+    EXPECT_LE(frames, spinSteps + 2 * linePops + 1);
 }
 
 // The real wait: input that arrives ends it. The bound is generous; figures
