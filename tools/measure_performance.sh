@@ -31,11 +31,14 @@ echo; echo "== building (Release)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target 3dvoxtrass voxtra-sim voxtra_placement_bench voxtra_frame_bench \
     voxtra_first_frame_probe voxtra_make_large_picture >/dev/null
-rm -rf "$baseline/src"
-mkdir -p "$baseline/src"
-git archive "$baseline_commit" | tar -x -C "$baseline/src"
-cmake -S "$baseline/src" -B "$baseline/out" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_TESTS=OFF >/dev/null
-cmake --build "$baseline/out" -j2 --target 3dvoxtrass >/dev/null
+if [ "$(cat "$baseline/commit" 2>/dev/null)" != "$baseline_commit" ] || [ ! -x "$baseline/out/3dvoxtrass" ]; then
+    rm -rf "$baseline"
+    mkdir -p "$baseline/src"
+    git archive "$baseline_commit" | tar -x -C "$baseline/src"
+    cmake -S "$baseline/src" -B "$baseline/out" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_TESTS=OFF >/dev/null
+    cmake --build "$baseline/out" -j2 --target 3dvoxtrass >/dev/null
+    echo "$baseline_commit" > "$baseline/commit"
+fi
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display
@@ -52,9 +55,9 @@ done | awk '{ print $1 + $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "med
 echo; echo "== start-up to first frame (5 runs per picture)"
 tools/measure_startup.sh "$build"
 
-echo; echo "== frames at 1920 x 1080 and 600 x 600 (300 frames a case, median of $runs repetitions)"
+echo; echo "== frames at 1920 x 1080 and 600 x 600 (100 frames a case, median of $runs repetitions)"
 echo "# real_time: wall ms per frame; cpu_ms: CPU ms per frame of all the process's threads"
-"$build/bench/frame/voxtra_frame_bench" --benchmark_repetitions="$runs" \
+VOXTRA_FRAME_ITERATIONS=100 "$build/bench/frame/voxtra_frame_bench" --benchmark_repetitions="$runs" \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
 
 echo; echo "== instructions per frame (callgrind, 5 frames a case, all threads)"
