@@ -16,7 +16,8 @@ the runs are printed. CPU time, unlike wall time, hardly depends on what
 else the machine is doing, but a busy machine still makes it somewhat
 larger (shared caches and cores).
 
-Uses the display in DISPLAY when it answers, else starts its own Xvfb.
+Uses the display in DISPLAY when it answers (its server's CPU is measured
+when VOXTRA_X_SERVER_PID names it), else starts its own Xvfb.
 """
 import argparse
 import os
@@ -68,10 +69,12 @@ def start_display():
     return env, server
 
 
-def server_pid(env, own):
+def server_pid(own):
+    """The X server's process: our own, or the one VOXTRA_X_SERVER_PID names."""
     if own is not None:
         return own.pid
-    return None  # somebody else's server: not measured
+    named = os.environ.get("VOXTRA_X_SERVER_PID", "")
+    return int(named) if named.isdigit() else None
 
 
 def build_probe(work):
@@ -106,10 +109,10 @@ def one_run(saver, probe, env, xserver, args, work):
         if process.poll() is not None:
             sys.exit("%s ended during the warm-up" % saver)
         t0, c0, s0 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
-        x0 = cpu_seconds(xserver) if xserver else 0.0
+        x0 = cpu_seconds(xserver) if xserver else float("nan")
         time.sleep(args.seconds)
         t1, c1, s1 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
-        x1 = cpu_seconds(xserver) if xserver else 0.0
+        x1 = cpu_seconds(xserver) if xserver else float("nan")
         span = t1 - t0
         result = {"cpu": 100 * (s1 - s0) / span, "xcpu": 100 * (x1 - x0) / span}
         for name, a, b in zip(FIELDS, c0, c1):
@@ -145,7 +148,7 @@ def main():
         results = {name: [] for name, _ in builds}
         for run in range(args.runs):
             for name, saver in builds:
-                r = one_run(os.path.abspath(saver), probe, env, server_pid(env, server), args, work)
+                r = one_run(os.path.abspath(saver), probe, env, server_pid(server), args, work)
                 results[name].append(r)
                 print("run %d %-12s cpu %5.1f%%  X server %5.1f%%  frames/s %6.1f  idle calls/s %8.1f  "
                       "autoplayer steps/s %5.2f  spin steps/s %5.2f  key to exit %4.0f ms"

@@ -58,7 +58,7 @@ tools/measure_startup.sh "$build"
 echo; echo "== frames at 1920 x 1080 and 600 x 600 (100 frames a case, median of $runs repetitions)"
 echo "# real_time: wall ms per frame; cpu_ms: CPU ms per frame of all the process's threads"
 VOXTRA_FRAME_ITERATIONS=100 "$build/bench/frame/voxtra_frame_bench" --benchmark_repetitions="$runs" \
-    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
 
 echo; echo "== instructions per frame (callgrind, 5 frames a case, all threads)"
 work=$(mktemp -d)
@@ -74,7 +74,7 @@ done
 rm -rf "$work"
 
 echo; echo "== the saver at default settings, 1920 x 1080: now against $baseline_commit"
-python3 tools/measure_cpu.py --runs "$runs" --seconds "$seconds" \
+VOXTRA_X_SERVER_PID=${VOXTRA_XVFB_PID:-} python3 tools/measure_cpu.py --runs "$runs" --seconds "$seconds" \
     "now=$build/3dvoxtrass" "$baseline_commit=$baseline/out/3dvoxtrass"
 
 echo; echo "# load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -107,10 +107,10 @@ double ProcessCpuMs() {
 }
 
 void BM_Frame(benchmark::State& state) {
-    const WindowSize size = Sizes[state.range(0)];
-    const Well well = static_cast<Well>(state.range(1));
-    const int texturesEnabled = static_cast<int>(state.range(2));
-    const Faces faces = static_cast<Faces>(state.range(3));
+    const Faces faces = static_cast<Faces>(state.range(0));
+    const WindowSize size = Sizes[state.range(1)];
+    const Well well = static_cast<Well>(state.range(2));
+    const int texturesEnabled = static_cast<int>(state.range(3));
     const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                               WellNames[well] + (texturesEnabled ? " textured" : " plain") + ", " +
                               FacesNames[faces];
@@ -154,8 +154,9 @@ int FramesPerCase() {
 }  // namespace
 
 BENCHMARK(BM_Frame)
-    ->ArgNames({"size", "well", "textures", "faces"})
-    ->ArgsProduct({{0, 1}, {Empty, Typical, Full}, {0, 1}, {AllFaces, OnlyVisibleFaces}})
+    // Faces first: the two ways of drawing a well run one right after the other.
+    ->ArgNames({"faces", "size", "well", "textures"})
+    ->ArgsProduct({{AllFaces, OnlyVisibleFaces}, {0, 1}, {Empty, Typical, Full}, {0, 1}})
     ->Iterations(FramesPerCase())
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
