@@ -3,23 +3,25 @@
 # five runs each. Builds this tree in build-perf/ (Release) and, for the
 # comparison with the saver that redrew on every idle call and drew every
 # cube face, the commit before that change in build-perf-baseline/.
-# Needs: Xvfb, xdotool, valgrind, nm, python3. About 25 minutes on the
-# project's 2-core machine; run it when the machine is otherwise quiet, or
-# read the CPU-time and instruction columns, which depend little on load.
+# Needs: Xvfb, xdotool, valgrind, nm, python3. About 10 minutes on the
+# project's 2-core machine once built, 20 from a clean tree; run it when the
+# machine is otherwise quiet, or read the CPU-time and instruction figures,
+# which depend little on load.
 #
-#   tools/measure_performance.sh [OUTPUT]      (default: performance.txt)
+#   tools/measure_performance.sh [OUTPUT]      (default: build-perf/performance.txt)
 #
 # BASELINE_COMMIT names the earlier build (default a0b5b04); RUNS and
 # SECONDS_PER_RUN change the saver runs (5 and 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-output=${1:-$root/performance.txt}
 baseline_commit=${BASELINE_COMMIT:-a0b5b04}
 runs=${RUNS:-5}
 seconds=${SECONDS_PER_RUN:-30}
 build=$root/build-perf
 baseline=$root/build-perf-baseline
+output=${1:-$build/performance.txt}
+mkdir -p "$build"
 started=$(date +%s)
 
 exec > >(tee "$output") 2>&1
