@@ -130,7 +130,8 @@ void DrawCell(int x, int y, int z, int value) {
     glPushMatrix();
     glTranslatef(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     SetCellColor(value);
-    const unsigned faces = drawEveryFace ? AllCubeFaces : VisibleFaces(x, y, z);
+    const unsigned faces =
+        drawEveryFace || viewState.wireframe ? AllCubeFaces : VisibleFaces(x, y, z);
     if (viewState.wireframe) {
         glutWireCube(1.0);
     } else if (settings.texturesEnabled && value == SettledCell && textureId != 0) {
