@@ -145,6 +145,26 @@ void BM_Frame(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// The floor under every frame: a window that is only cleared and swapped.
+void BM_ClearAndSwap(benchmark::State& state) {
+    const WindowSize size = Sizes[state.range(0)];
+    if (!ResizeWindow(size)) {
+        state.SkipWithError("the window could not be resized");
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glutSwapBuffers();
+    glFinish();
+    const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+    }
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " clear and swap only");
+}
+
 int FramesPerCase() {
     const char* text = std::getenv("VOXTRA_FRAME_ITERATIONS");
     const int frames = text ? std::atoi(text) : 0;
@@ -157,6 +177,13 @@ BENCHMARK(BM_Frame)
     // Faces first: the two ways of drawing a well run one right after the other.
     ->ArgNames({"faces", "size", "well", "textures"})
     ->ArgsProduct({{AllFaces, OnlyVisibleFaces}, {0, 1}, {Empty, Typical, Full}, {0, 1}})
+    ->Iterations(FramesPerCase())
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ClearAndSwap)
+    ->ArgName("size")
+    ->DenseRange(0, 1)
     ->Iterations(FramesPerCase())
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
