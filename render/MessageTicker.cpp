@@ -1,5 +1,7 @@
 #include "render/MessageTicker.h"
 
+#include <cstring>
+
 #include "shell/Clock.h"
 
 void MessageTicker::Enqueue(const char* text, int32_t seconds) {
@@ -10,12 +12,19 @@ void MessageTicker::Enqueue(const char* text, int32_t seconds) {
 const char* MessageTicker::CurrentLine() {
     if (entries.empty()) return "";
     const int32_t now = WallClockSeconds();
-    if (!DeadlinePassed(now, expiry)) return entries.front().text;
+    if (!DeadlinePassed(now, expiry)) return shownLine = entries.front().text;
     // The line that has just run out is shown once more; the new front line
     // starts its period now, so lines that expired unseen are not skipped.
     const TickerEntry taken = entries.front();
     expiry = DeadlineAfter(now, taken.seconds);
     entries.pop_front();
     if (entries.empty()) entries.push_back(taken);
-    return taken.text;
+    return shownLine = taken.text;
+}
+
+bool MessageTicker::LineDue() const {
+    if (entries.empty()) return false;
+    // Either way the next call returns the front line's text.
+    if (shownLine == nullptr || std::strcmp(shownLine, entries.front().text) != 0) return true;
+    return DeadlinePassed(WallClockSeconds(), expiry);
 }

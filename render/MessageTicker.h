@@ -19,8 +19,13 @@ public:
     // The line to show now; moves on to the next line when the front line's
     // time is up (at most one removal per call).
     const char* CurrentLine();
+    // True when the next CurrentLine would move the ticker on, or would
+    // return a text other than the one it returned last: a frame is due for
+    // the notice line. Changes nothing.
+    bool LineDue() const;
     size_t Size() const { return entries.size(); }
 
     std::deque<TickerEntry> entries;
     int32_t expiry = 0;
+    const char* shownLine = nullptr;  // what CurrentLine returned last; none yet
 };

@@ -16,6 +16,11 @@ inline bool DeadlinePassed(int32_t now, int32_t deadline) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(deadline)) >= 0;
 }
 
+// Milliseconds from now until the deadline; 0 or less once it has come.
+inline int32_t MillisecondsUntil(int32_t now, int32_t deadline) {
+    return static_cast<int32_t>(static_cast<uint32_t>(deadline) - static_cast<uint32_t>(now));
+}
+
 // Negative intervals reach back at most this far. A negative interval puts
 // the deadline in the past, due at once; but the ring of 32-bit readings
 // only reaches 2^31 - 1 back, and every later reading moves further on, so a

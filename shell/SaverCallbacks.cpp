@@ -2,8 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "autoplay/MoveController.h"
 #include "shell/Clock.h"
@@ -61,12 +63,74 @@ void OnKeyboard(unsigned char key, int x, int y) {
 
 void OnMouse(int /*button*/, int /*state*/, int /*x*/, int /*y*/) { std::exit(0); }
 
+namespace {
+
+// What of the game a frame shows: the cells of the well and of the falling
+// piece, and the spin, which a new game resets.
+struct GamePicture {
+    std::vector<int32_t> settled, piece;
+    float spinX = 0, spinY = 0, spinZ = 0;
+
+    void Take() {
+        settled = settledGrid.cells;
+        piece = pieceGrid.cells;
+        spinX = viewState.spinAngleX;
+        spinY = viewState.spinAngleY;
+        spinZ = viewState.spinAngleZ;
+    }
+    bool StillShown() const {
+        return settled == settledGrid.cells && piece == pieceGrid.cells &&
+               spinX == viewState.spinAngleX && spinY == viewState.spinAngleY &&
+               spinZ == viewState.spinAngleZ;
+    }
+};
+
+// One autoplayer step; true when it changed what a frame would show. The
+// commands it issues would each ask for a frame; the comparison decides
+// instead, so those requests are held back.
+bool AutoplayStepChangesPicture() {
+    static GamePicture before;  // kept, so that its storage is reused
+    before.Take();
+    void (*const requestRedraw)() = windowHooks.requestRedraw;
+    windowHooks.requestRedraw = nullptr;
+    AutoplayStep();
+    windowHooks.requestRedraw = requestRedraw;
+    return !before.StillShown();
+}
+
+bool Spinning() { return settings.spinAboutX || settings.spinAboutY || settings.spinAboutZ; }
+
+// The frame renderer takes a spin step once this deadline has passed.
+bool SpinStepDue(int32_t now) { return Spinning() && DeadlinePassed(now, viewState.nextSpinUpdate); }
+
+// A change the autoplayer made can wait for the spin's next frame when that
+// comes before the next autoplayer step (so that every step is still seen)
+// and within LongestIdleWaitMs: one frame then shows both. Steps on every
+// call (a pause of 0 or less) are shown at once.
+bool SpinFrameShowsItSoon(int32_t now) {
+    if (!Spinning() || settings.tickIntervalMs <= 0) return false;
+    const int32_t untilSpin = MillisecondsUntil(now, viewState.nextSpinUpdate);
+    return untilSpin < settings.tickIntervalMs && untilSpin <= LongestIdleWaitMs;
+}
+
+// Until the autoplayer's or the spin's next deadline, at most LongestIdleWaitMs.
+// The notice line changes on whole wall-clock seconds, which the bound
+// catches in time.
+int WaitBeforeNextDeadline(int32_t now) {
+    int32_t wait = std::min(LongestIdleWaitMs, MillisecondsUntil(now, nextAutoplayTick));
+    if (Spinning()) wait = std::min(wait, MillisecondsUntil(now, viewState.nextSpinUpdate));
+    return std::max<int32_t>(wait, 0);
+}
+
+}  // namespace
+
 void OnIdle() {
+    bool pictureChanged = false;
     if (DeadlinePassed(ProcessClockMs(), nextAutoplayTick)) {
         // Due one interval after this step begins, however late it is:
         // missed steps are not made up.
         nextAutoplayTick = DeadlineAfter(ProcessClockMs(), settings.tickIntervalMs);
-        AutoplayStep();
+        pictureChanged = AutoplayStepChangesPicture();
     }
 
     // The draw is made on every call, so the generator advances as it always
@@ -77,5 +141,12 @@ void OnIdle() {
         for (int i = r - 1; i < CreditScheduleLength; ++i)
             messageTicker.Enqueue(CreditSchedule[i].text, CreditSchedule[i].seconds);
 
-    RequestRedraw();
+    // A frame equal to the one on screen is not drawn again. Until the next
+    // one is due, sleep, but wake for input: keys and the mouse are answered
+    // at once.
+    const int32_t now = ProcessClockMs();
+    if (SpinStepDue(now) || messageTicker.LineDue() || (pictureChanged && !SpinFrameShowsItSoon(now)))
+        RequestRedraw();
+    else
+        WaitForEvents(WaitBeforeNextDeadline(now));
 }

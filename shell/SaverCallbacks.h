@@ -1,6 +1,8 @@
 #pragma once
 // The window shell's callbacks and the rules of start-up, apart from main so
 // that tests can drive them without a window.
+#include <cstdint>
+
 #include "render/MessageTicker.h"
 
 extern const char* const WindowTitle;
@@ -43,6 +45,18 @@ int ExitStatusFromSystem(int status);
 // every mouse button event ends the process with status 0.
 void OnKeyboard(unsigned char key, int x, int y);
 void OnMouse(int button, int state, int x, int y);
-// Steps the autoplayer when it is due, feeds credits to the ticker and asks
-// for a redraw. Never blocks.
+// Steps the autoplayer when it is due and feeds credits to the ticker. Asks
+// for a redraw only when the next frame would differ from the one on screen
+// (the autoplayer changed the piece or the well, a spin step or the notice
+// line is due); otherwise waits for input until the earliest deadline, but
+// never longer than LongestIdleWaitMs. An autoplayer change waits for the
+// spin's next frame when that comes soon enough (see SaverCallbacks.cpp).
 void OnIdle();
+
+// The longest the idle callback waits: input ends the wait at once, and
+// whatever the idle path looks after is looked at again at least this often.
+constexpr int32_t LongestIdleWaitMs = 50;
+
+// The saver's wait for window events: sleeps on the X connection of the
+// current OpenGL context until input arrives or timeoutMs have passed.
+void WaitForWindowEvents(int timeoutMs);

@@ -41,14 +41,15 @@ int main(int argc, char** argv) {
     glutInitWindowPosition(40, 40);
     CreateSaverWindow(WindowTitle);
     glutSetCursor(GLUT_CURSOR_NONE);
-    // The idle loop asks for a frame on every call; with a swap interval of
-    // one, a real display paces those frames instead of a busy core.
+    // Where the driver offers it, a swap interval of one lets a real display
+    // pace the frames as well.
     RequestVerticalSync();
 
     // GLUT accepts redraw requests only once a window exists; nothing asks
     // for one before this point.
     windowHooks.requestRedraw = &glutPostRedisplay;
     windowHooks.setupProjection = &SetupProjection;
+    windowHooks.waitForEvents = &WaitForWindowEvents;
 
     glutDisplayFunc(&OnDisplay);
     glutReshapeFunc(&OnReshape);

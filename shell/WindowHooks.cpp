@@ -9,3 +9,7 @@ void RequestRedraw() {
 void RequestProjectionSetup() {
     if (windowHooks.setupProjection) windowHooks.setupProjection();
 }
+
+void WaitForEvents(int timeoutMs) {
+    if (windowHooks.waitForEvents) windowHooks.waitForEvents(timeoutMs);
+}

@@ -7,7 +7,11 @@
 struct WindowHooks {
     void (*requestRedraw)() = nullptr;
     void (*setupProjection)() = nullptr;
+    // Blocks until the window has input for the program or the timeout has
+    // passed, whichever comes first.
+    void (*waitForEvents)(int timeoutMs) = nullptr;
 };
 
 void RequestRedraw();
 void RequestProjectionSetup();
+void WaitForEvents(int timeoutMs);

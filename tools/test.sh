@@ -28,7 +28,7 @@ script_started=$(date +%s)
 stage "packages"
 source "$root/tools/packages.sh"
 install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-    libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils \
+    libx11-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils \
     x11-apps clang libclang-rt-14-dev python3 libgtk-3-dev fonts-dejavu-core util-linux mount \
     xscreensaver man-db
 

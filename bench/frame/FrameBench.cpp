@@ -1,15 +1,31 @@
 // Milliseconds per frame of the real display callback, in a window of the
 // saver's own size and one of a full-HD screen, for an empty, a typical and
-// a full well, with the picture texture and without. glFinish ends every
-// frame, so the time includes the rasterising that the driver would
-// otherwise still have queued; wall time, since the software rasteriser
-// works on threads of its own.
+// a full well, with the picture texture and without, drawing every cube face
+// or only the visible ones. glFinish ends every frame, so the time includes
+// the rasterising that the driver would otherwise still have queued; wall
+// time, since the software rasteriser works on threads of its own.
+//
+// VOXTRA_FRAME_ITERATIONS sets the frames per case (300). Under callgrind
+// (--collect-atstart=no) only the timed frames are counted, and each case
+// dumps its counts under its label, so that instructions per frame can be
+// told apart from the machine's load.
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
+
+#include "render/CellDrawing.h"
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
 #include "render/Transforms.h"
@@ -24,6 +40,9 @@ const WindowSize Sizes[] = {{600, 600}, {1920, 1080}};
 
 enum Well { Empty, Typical, Full };
 const char* const WellNames[] = {"empty", "typical", "full"};
+
+enum Faces { AllFaces, OnlyVisibleFaces };
+const char* const FacesNames[] = {"every face", "visible faces"};
 
 int reshapedWidth = 0, reshapedHeight = 0;
 
@@ -81,10 +100,20 @@ void SetUpRendering(int texturesEnabled) {
     SetupRendering();
 }
 
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void BM_Frame(benchmark::State& state) {
-    const WindowSize size = Sizes[state.range(0)];
-    const Well well = static_cast<Well>(state.range(1));
-    const int texturesEnabled = static_cast<int>(state.range(2));
+    const Faces faces = static_cast<Faces>(state.range(0));
+    const WindowSize size = Sizes[state.range(1)];
+    const Well well = static_cast<Well>(state.range(2));
+    const int texturesEnabled = static_cast<int>(state.range(3));
+    const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                              WellNames[well] + (texturesEnabled ? " textured" : " plain") + ", " +
+                              FacesNames[faces];
     if (!ResizeWindow(size)) {
         state.SkipWithError("the window could not be resized");
         return;
@@ -95,25 +124,67 @@ void BM_Frame(benchmark::State& state) {
         return;
     }
     FillWell(well);
+    SetDrawEveryFace(faces == AllFaces);
     OnDisplay();  // the first frame pays for the driver's one-time work
     glFinish();
+    const double cpuBefore = ProcessCpuMs();
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         OnDisplay();
         glFinish();
     }
+    CALLGRIND_TOGGLE_COLLECT;
+    // The CPU time of every thread, the rasteriser's included: unlike wall
+    // time, it hardly grows when other work shares the machine.
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+    SetDrawEveryFace(false);
     int cells = 0;
     for (int32_t v : sceneGrid.cells) cells += v != 0;
     state.counters["cells"] = cells;
-    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
-                   WellNames[well] + (texturesEnabled ? " textured" : " plain"));
+    state.SetLabel(label);
+}
+
+// The floor under every frame: a window that is only cleared and swapped.
+void BM_ClearAndSwap(benchmark::State& state) {
+    const WindowSize size = Sizes[state.range(0)];
+    if (!ResizeWindow(size)) {
+        state.SkipWithError("the window could not be resized");
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glutSwapBuffers();
+    glFinish();
+    const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+    }
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " clear and swap only");
+}
+
+int FramesPerCase() {
+    const char* text = std::getenv("VOXTRA_FRAME_ITERATIONS");
+    const int frames = text ? std::atoi(text) : 0;
+    return frames > 0 ? frames : 300;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Frame)
-    ->ArgNames({"size", "well", "textures"})
-    ->ArgsProduct({{0, 1}, {Empty, Typical, Full}, {0, 1}})
-    ->Iterations(300)
+    // Faces first: the two ways of drawing a well run one right after the other.
+    ->ArgNames({"faces", "size", "well", "textures"})
+    ->ArgsProduct({{AllFaces, OnlyVisibleFaces}, {0, 1}, {Empty, Typical, Full}, {0, 1}})
+    ->Iterations(FramesPerCase())
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ClearAndSwap)
+    ->ArgName("size")
+    ->DenseRange(0, 1)
+    ->Iterations(FramesPerCase())
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -76,8 +76,10 @@ TEST_F(SaverCallbacks, AutoplayerStepsOnlyWhenDue) {
             const auto before = Fingerprint();
             const int redrawsBefore = WindowRecorder::redraws;
             OnIdle();
-            if (Fingerprint() != before) stepped.push_back(offset);
-            EXPECT_GE(WindowRecorder::redraws, redrawsBefore + 1);  // every idle call asks for a frame
+            if (Fingerprint() != before) {
+                stepped.push_back(offset);
+                EXPECT_GE(WindowRecorder::redraws, redrawsBefore + 1);  // a step shows in the next frame
+            }
         }
         EXPECT_EQ(stepped, c.steps);
     }

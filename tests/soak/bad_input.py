@@ -3,8 +3,9 @@
 
 Each case runs the saver in a folder of its own, holding the settings file
 and pictures of the case, on a private virtual X display. The saver must keep
-running and drawing (frames keep coming, counted by frame_counter.c preloaded
-into it, and the screen is not black), settled cells must wear the picture
+running (frames keep coming, or at least idle calls where nothing can change,
+counted by frame_counter.c preloaded into it, and the screen is not black),
+settled cells must wear the picture
 exactly when the picture is usable (its orange shows on the screen; a picture
 that cannot be used is reported on standard error and the cells stay grey),
 and the key q must end it with status 0.
@@ -189,15 +190,17 @@ def run_case(saver, tools, case, base, env):
                 raise Failure("no frame within 60 s")
             time.sleep(0.05)
         began = time.monotonic()
-        first, _ = counters(count_file)
+        first, first_idles = counters(count_file)
         time.sleep(RUN_SECONDS)
         lit, orange = screen(env, os.path.join(base, "screen.xwd"))
         last, idles = counters(count_file)
         seconds = time.monotonic() - began
         if saver_process.poll() is not None:
             raise Failure("ended by itself with status %d" % saver_process.returncode)
-        if last <= first:
-            raise Failure("no frame in %.1f s" % seconds)
+        # A scene that cannot change (pauses and spin periods of 24 days) is
+        # not drawn again, but the idle loop keeps turning.
+        if last <= first and idles <= first_idles:
+            raise Failure("neither a frame nor an idle call in %.1f s" % seconds)
         if lit < 0.002:
             raise Failure("the screen is black")
         if textured is True and orange < 300:

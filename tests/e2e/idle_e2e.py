@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The real saver, left alone at default settings on a private 1920 x 1080
+Xvfb, sleeps between the frames it needs: it shows a frame for every spin
+step and not many more, keeps below a whole core, and a key still ends
+it at once. Counted by bench/saver/PaceProbe.cpp, preloaded. The bounds are
+generous on purpose; the figures themselves come from tools/measure_cpu.py.
+
+usage: idle_e2e.py SAVER PICTURE PROBE
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import saver_e2e  # noqa: E402
+from saver_e2e import Failure, check  # noqa: E402
+
+SECONDS = 10.0
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def counters(path):
+    with open(path, "rb") as f:
+        return struct.unpack("4Q", f.read(32))  # frames, idle calls, autoplayer steps, spin steps
+
+
+def symbols(saver):
+    out = subprocess.run(["nm", saver], capture_output=True, text=True, check=True).stdout
+    found = [p[2] + "=" + p[0] for p in (line.split() for line in out.splitlines())
+             if len(p) == 3 and p[2] in ("nextAutoplayTick", "viewState")]
+    check(len(found) == 2, "the saver's symbols nextAutoplayTick and viewState are not in its table")
+    return " ".join(found)
+
+
+def idle_saver_sleeps(saver, picture, probe):
+    saver_e2e.SCREEN = (1920, 1080)
+    display = saver_e2e.Display()
+    try:
+        env = display.env()
+        handle, path = tempfile.mkstemp(prefix="voxtra-counters-")
+        os.close(handle)
+        preload = " ".join(p for p in (probe, os.environ.get("LD_PRELOAD", "")) if p)
+        run = saver_e2e.Saver(saver, picture, [], dict(env, LD_PRELOAD=preload, VOXTRA_PROBE_COUNTERS=path,
+                                                      VOXTRA_PROBE_SYMBOLS=symbols(saver)))
+        run.env = env  # the tools run without the probe
+        try:
+            saver_e2e.find_window(run)
+            saver_e2e.wait_for_picture(env)
+            t0, c0, s0 = time.monotonic(), counters(path), cpu_seconds(run.process.pid)
+            saver_e2e.still_running(run, SECONDS)
+            t1, c1, s1 = time.monotonic(), counters(path), cpu_seconds(run.process.pid)
+            span = t1 - t0
+            frames, idle, steps, spins = ((b - a) / span for a, b in zip(c0, c1))
+            cpu = 100 * (s1 - s0) / span
+            report = ("%.0f%% of a core, %.1f frames/s, %.1f idle calls/s, %.1f autoplayer steps/s, "
+                      "%.1f spin steps/s" % (cpu, frames, idle, steps, spins))
+            print(report)
+            # Frames keep coming with the spin (40 steps a second at default settings)...
+            check(spins >= 10, "the spin has slowed down: " + report)
+            check(steps >= 5, "the autoplayer has slowed down: " + report)
+            # ...one for each spin step, besides a few for the notice line, not one per idle call
+            # as fast as the machine allows...
+            check(frames <= 1.25 * spins + 2, "frames drawn that show nothing new: " + report)
+            # ...and between them the saver sleeps (a busy loop takes a whole core or more).
+            check(cpu < 100, "the saver keeps a core busy: " + report)
+            pressed = time.monotonic()
+            saver_e2e.tool(env, "xdotool", "key", "q")
+            saver_e2e.ended_with_zero(run, "key q")
+            ended = time.monotonic() - pressed
+            check(ended < 5, "the key took %.1f s to end the saver" % ended)
+        finally:
+            run.close()
+            os.remove(path)
+    finally:
+        display.close()
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    saver, picture, probe = (os.path.abspath(a) for a in sys.argv[1:])
+    try:
+        idle_saver_sleeps(saver, picture, probe)
+    except Failure as failure:
+        print("FAIL idle_saver_sleeps: %s" % failure)
+        sys.exit(1)
+    print("PASS idle_saver_sleeps")
+
+
+if __name__ == "__main__":
+    main()

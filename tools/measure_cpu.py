@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""CPU use and pace of the real saver at default settings on a 1920 x 1080
+virtual display, side by side for one or more builds.
+
+usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] NAME=SAVER ...
+
+Each run starts the saver in a fresh folder holding only default.JPG (so
+every setting is its default), lets it warm up for W seconds, then measures
+S seconds: the saver's CPU time (user + system of all its threads, from
+/proc/PID/stat) as a share of one core, that of the X server likewise, the
+frames it shows, its idle calls, and the autoplayer's and the spin's steps
+(counted by bench/saver/PaceProbe.cpp, preloaded). Then it presses a key
+and times how long the saver takes to end. Runs of the builds alternate, so
+a change in the machine's load falls on all of them alike; the medians of
+the runs are printed. CPU time, unlike wall time, hardly depends on what
+else the machine is doing, but a busy machine still makes it somewhat
+larger (shared caches and cores).
+
+Uses the display in DISPLAY when it answers (its server's CPU is measured
+when VOXTRA_X_SERVER_PID names it), else starts its own Xvfb.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TICKS = os.sysconf("SC_CLK_TCK")
+FIELDS = ("frames", "idle", "autoplay", "spin")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def read_counters(path):
+    with open(path, "rb") as f:
+        return struct.unpack("4Q", f.read(32))
+
+
+def start_display():
+    env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+    if env.get("DISPLAY") and subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+        return env, None
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            byte = pipe.read(1)
+            if not byte:
+                break
+            number += byte
+    env["DISPLAY"] = ":" + number.decode().strip()
+    for _ in range(100):
+        if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+            break
+        time.sleep(0.1)
+    return env, server
+
+
+def server_pid(own):
+    """The X server's process: our own, or the one VOXTRA_X_SERVER_PID names."""
+    if own is not None:
+        return own.pid
+    named = os.environ.get("VOXTRA_X_SERVER_PID", "")
+    return int(named) if named.isdigit() else None
+
+
+def build_probe(work):
+    probe = os.path.join(work, "pace_probe.so")
+    subprocess.run(["g++", "-std=c++17", "-O2", "-shared", "-fPIC", "-I", ROOT, "-o", probe,
+                    os.path.join(ROOT, "bench", "saver", "PaceProbe.cpp"), "-ldl"], check=True)
+    return probe
+
+
+def symbols(saver):
+    out = subprocess.run(["nm", saver], capture_output=True, text=True, check=True).stdout
+    found = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] in ("nextAutoplayTick", "viewState"):
+            found[parts[2]] = parts[0]
+    if len(found) != 2:
+        sys.exit("%s: symbols nextAutoplayTick and viewState not found (stripped?)" % saver)
+    return " ".join("%s=%s" % item for item in found.items())
+
+
+def one_run(saver, probe, env, xserver, args, work):
+    folder = tempfile.mkdtemp(prefix="run-", dir=work)
+    shutil.copy(os.path.join(ROOT, "default.JPG"), folder)
+    counters = os.path.join(folder, "counters")
+    run_env = dict(env, LD_PRELOAD=probe, VOXTRA_PROBE_COUNTERS=counters,
+                   VOXTRA_PROBE_SYMBOLS=symbols(saver))
+    process = subprocess.Popen([saver], cwd=folder, env=run_env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(args.warmup)
+        if process.poll() is not None:
+            sys.exit("%s ended during the warm-up" % saver)
+        t0, c0, s0 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
+        x0 = cpu_seconds(xserver) if xserver else float("nan")
+        time.sleep(args.seconds)
+        t1, c1, s1 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
+        x1 = cpu_seconds(xserver) if xserver else float("nan")
+        span = t1 - t0
+        result = {"cpu": 100 * (s1 - s0) / span, "xcpu": 100 * (x1 - x0) / span}
+        for name, a, b in zip(FIELDS, c0, c1):
+            result[name] = (b - a) / span
+        pressed = time.monotonic()
+        subprocess.run(["xdotool", "key", "q"], env=env, capture_output=True, timeout=15)
+        try:
+            process.wait(timeout=20)
+            result["key_ms"] = 1000 * (time.monotonic() - pressed)
+        except subprocess.TimeoutExpired:
+            result["key_ms"] = float("nan")
+        return result
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--warmup", type=float, default=5.0)
+    parser.add_argument("builds", nargs="+", metavar="NAME=SAVER")
+    args = parser.parse_args()
+    builds = [b.split("=", 1) for b in args.builds]
+
+    work = tempfile.mkdtemp(prefix="voxtra-cpu-")
+    env, server = start_display()
+    try:
+        probe = build_probe(work)
+        results = {name: [] for name, _ in builds}
+        for run in range(args.runs):
+            for name, saver in builds:
+                r = one_run(os.path.abspath(saver), probe, env, server_pid(server), args, work)
+                results[name].append(r)
+                print("run %d %-12s cpu %5.1f%%  X server %5.1f%%  frames/s %6.1f  idle calls/s %8.1f  "
+                      "autoplayer steps/s %5.2f  spin steps/s %5.2f  key to exit %4.0f ms"
+                      % (run + 1, name, r["cpu"], r["xcpu"], r["frames"], r["idle"], r["autoplay"],
+                         r["spin"], r["key_ms"]), flush=True)
+        print("\nmedians of %d runs of %.0f s, 1920 x 1080, default settings:" % (args.runs, args.seconds))
+        print("| build | saver CPU (% of one core) | X server CPU | frames/s | idle calls/s | "
+              "autoplayer steps/s | spin steps/s | key to exit (ms) |")
+        print("|---|---|---|---|---|---|---|---|")
+        for name, _ in builds:
+            m = {k: statistics.median(r[k] for r in results[name]) for k in results[name][0]}
+            print("| %s | %.1f | %.1f | %.1f | %.0f | %.2f | %.2f | %.0f |"
+                  % (name, m["cpu"], m["xcpu"], m["frames"], m["idle"], m["autoplay"], m["spin"],
+                     m["key_ms"]))
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
