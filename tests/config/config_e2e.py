@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xclient  # noqa: E402
-from saver_e2e import Display, Failure, check  # noqa: E402
+from saver_e2e import Display, Failure, check, run_case  # noqa: E402
 
 TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
@@ -616,17 +616,5 @@ CASES = {f.__name__: f for f in (no_display, cancel_writes_nothing, save_keeps_w
                                  configure_switch_starts_the_dialog)}
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in CASES:
-        sys.exit(__doc__)
-    dialog, readback, picture, case = sys.argv[1:]
-    try:
-        CASES[case](os.path.abspath(dialog), os.path.abspath(readback), os.path.abspath(picture))
-    except Failure as failure:
-        print("FAIL %s: %s" % (case, failure))
-        sys.exit(1)
-    print("PASS " + case)
-
-
 if __name__ == "__main__":
-    main()
+    run_case(__doc__, CASES, 3)

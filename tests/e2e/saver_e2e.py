@@ -273,12 +273,15 @@ CASES = {f.__name__: f for f in (preview_ends_at_once, configure_switches,
                                  saver_shows_full_screen, view_keys_and_mouse)}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    saver, picture, case = sys.argv[1:]
+def run_case(usage, cases, argument_count):
+    """The command line of every case runner: argument_count paths, then the
+    name of a case, which is called with the paths made absolute. Prints PASS
+    or FAIL with the reason; a failure exits with 1."""
+    if len(sys.argv) != argument_count + 2 or sys.argv[-1] not in cases:
+        sys.exit(usage)
+    case = sys.argv[-1]
     try:
-        CASES[case](os.path.abspath(saver), os.path.abspath(picture))
+        cases[case](*(os.path.abspath(a) for a in sys.argv[1:-1]))
     except Failure as failure:
         print("FAIL %s: %s" % (case, failure))
         sys.exit(1)
@@ -286,4 +289,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run_case(__doc__, CASES, 2)

@@ -20,7 +20,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import xclient  # noqa: E402
 import xhost  # noqa: E402
-from saver_e2e import Display, Failure, Saver, check  # noqa: E402
+from saver_e2e import Display, Failure, Saver, check, run_case  # noqa: E402
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 
@@ -283,17 +283,5 @@ CASES = {f.__name__: f for f in (preview_centred, follows_resize, host_destroyed
                                  bad_values, two_savers)}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    saver, picture, case = sys.argv[1:]
-    try:
-        CASES[case](os.path.abspath(saver), os.path.abspath(picture))
-    except Failure as failure:
-        print("FAIL %s: %s" % (case, failure))
-        sys.exit(1)
-    print("PASS " + case)
-
-
 if __name__ == "__main__":
-    main()
+    run_case(__doc__, CASES, 2)

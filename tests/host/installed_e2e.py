@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import xclient  # noqa: E402
 import xhost  # noqa: E402
-from saver_e2e import TITLE, Display, Failure, check, wait_for_picture  # noqa: E402
+from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
 
 TEST_USER = "voxtratest"
 MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "SWITCHES", "KEYS", "SETTINGS FILE", "FILES",
@@ -329,17 +329,5 @@ def settings_dialog_preview(cmake, build):
 CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon, settings_dialog_preview)}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
-        sys.exit(__doc__)
-    cmake, build, case = sys.argv[1:]
-    try:
-        CASES[case](cmake, os.path.abspath(build))
-    except Failure as failure:
-        print("FAIL %s: %s" % (case, failure))
-        sys.exit(1)
-    print("PASS " + case)
-
-
 if __name__ == "__main__":
-    main()
+    run_case(__doc__, CASES, 2)

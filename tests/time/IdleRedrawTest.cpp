@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int WindowSide = 64;
 constexpr int32_t WallStart = 1000000;
 
 // The clocks: the process clock reads base + elapsed (wrapping like the
@@ -324,16 +323,3 @@ TEST(WindowEventWait, InputEndsTheWait) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (as the build does to discover them) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) {
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-        glutInitWindowSize(WindowSide, WindowSide);
-        glutCreateWindow("idle tests");
-        OnReshape(WindowSide, WindowSide);
-    }
-    return RUN_ALL_TESTS();
-}

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int WindowSide = 64;
 constexpr int32_t PassMs = 7;  // process time between two passes of the loop
 
 int32_t processNow = 0;
@@ -164,16 +163,3 @@ TEST_F(TimeTest, EveryIntervalKeepsTheAutoplayerAndTheSpinStepping) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (as the build does to discover them) needs no display.
-    if (!GTEST_FLAG_GET(list_tests)) {
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-        glutInitWindowSize(WindowSide, WindowSide);
-        glutCreateWindow("time tests");
-        OnReshape(WindowSide, WindowSide);
-    }
-    return RUN_ALL_TESTS();
-}
