@@ -186,6 +186,18 @@ class Daemon:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def clean_up(program, daemon, watcher, display, prefix):
+    """Ends whatever a daemon test left running and removes its install."""
+    for pid in saver_processes(program):
+        os.kill(pid, 9)
+    if daemon:
+        daemon.close()
+    if watcher:
+        watcher.close()
+    display.close()
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
 def xscreensaver_daemon(cmake, build):
     """The real daemon runs the installed saver from its programs list: on
     activation the saver's window lies in the daemon's window, never at the
@@ -230,14 +242,7 @@ def xscreensaver_daemon(cmake, build):
         check(not saver_processes(program), "the saver still runs after deactivation\n%s"
               % daemon.output())
     finally:
-        for pid in saver_processes(program):
-            os.kill(pid, 9)
-        if daemon:
-            daemon.close()
-        if watcher:
-            watcher.close()
-        display.close()
-        shutil.rmtree(prefix, ignore_errors=True)
+        clean_up(program, daemon, watcher, display, prefix)
 
 
 def absolute_area(env, window):
@@ -316,14 +321,7 @@ def settings_dialog_preview(cmake, build):
         if dialog and dialog.poll() is None:
             dialog.terminate()
             dialog.wait(timeout=10)
-        for pid in saver_processes(program):
-            os.kill(pid, 9)
-        if daemon:
-            daemon.close()
-        if watcher:
-            watcher.close()
-        display.close()
-        shutil.rmtree(prefix, ignore_errors=True)
+        clean_up(program, daemon, watcher, display, prefix)
 
 
 CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon, settings_dialog_preview)}
