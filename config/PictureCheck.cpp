@@ -1,21 +1,16 @@
 #include "config/PictureCheck.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "platform/Files.h"
 #include "shell/Settings.h"
 
 namespace {
 
 // Why a name does not open as the loader opens it.
 std::string WhyNotOpened(const std::string& name) {
-    struct stat info;
-    if (stat(name.c_str(), &info) != 0) return std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    return "cannot be read";
+    const std::string problem = RegularFileProblem(name.c_str());
+    return problem.empty() ? "cannot be read" : problem;
 }
 
 bool Opens(const std::string& name) {

@@ -1,27 +1,14 @@
 #pragma once
 // The live preview: the saver itself, drawing into a window of the dialog
-// (XSCREENSAVER_WINDOW), started in a private folder that holds a draft
-// settings file. It runs in a process group of its own and gets SIGTERM when
-// the dialog dies, so no preview outlives the dialog.
-#include <sys/types.h>
-
+// (the host window convention), started in a private folder that holds a
+// draft settings file. Neither the saver nor the folder outlives the dialog.
 #include <string>
 
-#include "config/SettingsFile.h"
-
-// The saver beside this program's own executable, else the one on PATH;
-// empty when there is none.
-std::string FindSaverProgram();
-// The folder of this program's own executable, with a trailing slash.
-std::string OwnProgramFolder();
+#include "platform/Process.h"
+#include "shell/Settings.h"
 
 class Preview {
 public:
-    Preview() = default;
-    ~Preview() { Close(); }
-    Preview(const Preview&) = delete;
-    Preview& operator=(const Preview&) = delete;
-
     // Makes the private folder and finds the saver.
     bool Open(std::string& reason);
     // Ends the running saver, writes the draft and starts a saver that draws
@@ -29,19 +16,17 @@ public:
     bool Restart(unsigned long window, const SettingsRecord& record,
                  const std::string& workingFolder, std::string& reason);
     // Ends the running saver and waits until it is gone.
-    void Stop();
+    void Stop() { saverProcess.Stop(); }
     // Stop, then remove the private folder.
     void Close();
-    // True, once, when the running saver ended by itself; status as from waitpid.
-    bool EndedByItself(int& status);
+    // True, once, when the running saver ended by itself.
+    bool EndedByItself() { return saverProcess.EndedByItself(); }
 
-    pid_t Running() const { return pid; }
-    const std::string& Folder() const { return folder; }
 
 private:
     std::string saver;
-    std::string folder;
-    pid_t pid = -1;
+    PrivateFolder folder;
+    ChildProcess saverProcess;
 };
 
 // The picture line of the draft: the picture the saver would wear when run in
@@ -49,7 +34,3 @@ private:
 // or a link in draftFolder when the path is too long for the file).
 std::string DraftPictureName(const std::string& name, const std::string& workingFolder,
                              const std::string& draftFolder);
-
-// On a crash of the dialog (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), end the
-// running preview and remove its folder before the process dies.
-void InstallCrashCleanup();

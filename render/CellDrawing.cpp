@@ -139,7 +139,10 @@ void DrawCell(int x, int y, int z, int value) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureId));
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        DrawTexturedCubeFaces(faces);
+        if (drawEveryFace)
+            DrawTexturedCube();
+        else
+            DrawTexturedCubeFaces(faces);
         glDisable(GL_TEXTURE_2D);
     } else if (drawEveryFace) {
         // Also the settled cell whose picture could not be loaded: texture 0

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float SpinStepNumerator = 25.0f;
-
 const GLfloat LightPosition[4] = {1.0f, 1.0f, 1.0f, 0.0f};  // directional, from (1, 1, 1)
 const GLfloat LightDiffuse[4] = {0.9f, 0.9f, 0.9f, 0.0f};
 const GLfloat LightSpecular[4] = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -21,10 +19,7 @@ const GLfloat LightSpecular[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 void AdvanceSpin() {
     if (!DeadlinePassed(ProcessClockMs(), viewState.nextSpinUpdate)) return;
     viewState.nextSpinUpdate = DeadlineAfter(ProcessClockMs(), settings.spinPeriodMs);
-    // The settings loader never passes 0; should one arrive anyway, spin at the
-    // default pace rather than divide by zero.
-    const int32_t period = settings.spinPeriodMs != 0 ? settings.spinPeriodMs : DefaultSpinPeriodMs;
-    const float step = SpinStepNumerator / static_cast<float>(period);
+    const float step = SpinStepDegrees(settings.spinPeriodMs);
     if (settings.spinAboutX) viewState.spinAngleX += step;
     if (settings.spinAboutY) viewState.spinAngleY += step;
     if (settings.spinAboutZ) viewState.spinAngleZ += step;

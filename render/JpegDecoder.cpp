@@ -8,13 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 // jpeglib.h relies on <cstdio> for FILE.
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "shell/Settings.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -235,11 +233,8 @@ bool DecodeJpegFile(const char* fileName, int maxSide, DecodedPicture& picture, 
     }
     std::FILE* file = OpenRegularFileForReading(fileName);
     if (file == nullptr) {
-        struct stat info;
-        const bool exists = stat(fileName, &info) == 0;
-        reason = AsReason(!exists                    ? std::strerror(errno)
-                          : !S_ISREG(info.st_mode) ? "not a regular file"
-                                                   : "cannot be opened for reading");
+        const std::string problem = RegularFileProblem(fileName);
+        reason = AsReason(problem.empty() ? "cannot be opened for reading" : problem.c_str());
         return false;
     }
     DecodeSession session;

@@ -1,16 +1,17 @@
 #include "shell/Clock.h"
 
-#include <chrono>
 #include <ctime>
+
+#include "platform/MonotonicClock.h"
 
 namespace {
 
 int32_t (*processClockSource)() = nullptr;
 int32_t (*wallClockSource)() = nullptr;
 
-std::chrono::steady_clock::time_point ProcessStart() {
+int64_t ProcessStartMicroseconds() {
     // Taken at the first reading, which the start-up construction makes.
-    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    static const int64_t start = MonotonicMicroseconds();
     return start;
 }
 
@@ -18,8 +19,7 @@ std::chrono::steady_clock::time_point ProcessStart() {
 
 int32_t ProcessClockMs() {
     if (processClockSource) return processClockSource();
-    const auto elapsed = std::chrono::steady_clock::now() - ProcessStart();
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    const int64_t ms = (MonotonicMicroseconds() - ProcessStartMicroseconds()) / 1000;
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 

@@ -1,7 +1,5 @@
 #include "shell/SaverCallbacks.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +28,6 @@ const TickerEntry CreditSchedule[CreditScheduleLength] = {
     {"", 20},
 };
 
-bool IsWindowIdSwitch(const char* argument) {
-    return std::strcmp(argument, WindowIdSwitch) == 0 ||
-           std::strcmp(argument, ShortWindowIdSwitch) == 0;
-}
-
 LaunchAction ChooseLaunchAction(int argc, const char* const* argv) {
     if (argc < 2) return LaunchAction::RunSaver;
     // Sorting before "/p", it would otherwise start the configuration
@@ -44,13 +37,6 @@ LaunchAction ChooseLaunchAction(int argc, const char* const* argv) {
     if (order == 0) return LaunchAction::EndAtOnce;
     if (order > 0) return LaunchAction::Configure;
     return LaunchAction::RunSaver;
-}
-
-int ExitStatusFromSystem(int status) {
-    if (status == -1) return 1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
 }
 
 void OnKeyboard(unsigned char key, int x, int y) {

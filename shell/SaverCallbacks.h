@@ -3,7 +3,11 @@
 // that tests can drive them without a window.
 #include <cstdint>
 
+#include "platform/EventWait.h"
+#include "platform/HostWindow.h"
+#include "platform/Process.h"
 #include "render/MessageTicker.h"
+#include "shell/ProgramNames.h"
 
 extern const char* const WindowTitle;
 
@@ -17,16 +21,6 @@ constexpr int CreditScheduleLength = 6;
 // One pass of credits: blank, the four credit lines, blank.
 extern const TickerEntry CreditSchedule[CreditScheduleLength];
 
-// The file name under which the configuration program is started; the shell
-// finds it through PATH.
-constexpr const char* ConfigurationProgram = "3DVoxtraSSConfig.exe";
-
-// The switch with which XScreenSaver's settings dialog starts its preview,
-// followed by the id of the window to draw in; older hosts spell it with one
-// hyphen.
-constexpr const char* WindowIdSwitch = "--window-id";
-constexpr const char* ShortWindowIdSwitch = "-window-id";
-bool IsWindowIdSwitch(const char* argument);
 
 // What the desktop's screen-saver host asks for with the first argument,
 // which is compared with "/p" by strcmp: equal ends at once (the host's
@@ -34,12 +28,6 @@ bool IsWindowIdSwitch(const char* argument);
 // absent runs the saver. The window-id switch runs the saver too.
 enum class LaunchAction { EndAtOnce, Configure, RunSaver };
 LaunchAction ChooseLaunchAction(int argc, const char* const* argv);
-
-// The exit status that passes on the result of system(): the program's own
-// exit code, 127 from the shell when the program cannot be found, 128 plus
-// the signal number when a signal ended it, and 1 when no shell could be
-// started at all (system() returned -1).
-int ExitStatusFromSystem(int status);
 
 // GLUT callbacks. Keys '1' to '4' are view commands; every other key and
 // every mouse button event ends the process with status 0.
@@ -56,7 +44,3 @@ void OnIdle();
 // The longest the idle callback waits: input ends the wait at once, and
 // whatever the idle path looks after is looked at again at least this often.
 constexpr int32_t LongestIdleWaitMs = 50;
-
-// The saver's wait for window events: sleeps on the X connection of the
-// current OpenGL context until input arrives or timeoutMs have passed.
-void WaitForWindowEvents(int timeoutMs);

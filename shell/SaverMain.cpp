@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
+#include "platform/EventWait.h"
+#include "platform/HostWindow.h"
+#include "platform/Process.h"
+#include "platform/SwapControl.h"
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
-#include "render/SwapControl.h"
 #include "render/TextOverlay.h"
 #include "render/Transforms.h"
-#include "shell/HostWindow.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
 #include "shell/Settings.h"

@@ -1,71 +1,12 @@
 #include "shell/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstring>
 
-#include "shell/ProcessObjects.h"
-
-std::FILE* OpenRegularFileForReading(const char* path) {
-    if (path == nullptr || path[0] == '\0') return nullptr;
-    // Non-blocking, so that opening a named pipe cannot wait for a writer.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "r");
-    if (file == nullptr) close(fd);
-    return file;
-}
-
-std::string ResolvePictureFile(const char* name) {
-    if (std::strcmp(name, DefaultTextureFile) != 0) return name;
-    if (std::FILE* here = OpenRegularFileForReading(name)) {
-        std::fclose(here);
-        return name;
-    }
-    char executable[4096];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length <= 0) return name;
-    executable[length] = '\0';
-    std::string installed(executable);
-    installed.erase(installed.find_last_of('/') + 1);
-    installed += InstalledPictureFolder;
-    installed += '/';
-    installed += DefaultTextureFile;
-    std::FILE* copy = OpenRegularFileForReading(installed.c_str());
-    if (copy == nullptr) return name;
-    std::fclose(copy);
-    return installed;
-}
-
-TextureFileStorage::TextureFileStorage() {
-    settings.textureFile = new char[TextureFileCapacity]();
-}
-
-void TextureFileStorage::Release() {
-    delete[] settings.textureFile;
-    settings.textureFile = nullptr;
-}
-
-void ApplyDefaultSettings() {
-    const Settings defaults;
-    settings.tickIntervalMs = defaults.tickIntervalMs;
-    settings.spinPeriodMs = defaults.spinPeriodMs;
-    viewState.showGridLines = ViewState().showGridLines;
-    settings.spinAboutX = defaults.spinAboutX;
-    settings.spinAboutY = defaults.spinAboutY;
-    settings.spinAboutZ = defaults.spinAboutZ;
-    settings.texturesEnabled = defaults.texturesEnabled;
-    if (settings.textureFile) std::strcpy(settings.textureFile, DefaultTextureFile);
+bool SettingsRecord::operator==(const SettingsRecord& o) const {
+    for (int32_t SettingsRecord::*line : SettingsNumberLines)
+        if (this->*line != o.*line) return false;
+    return textureFile == o.textureFile;
 }
 
 int32_t ParseSettingsNumber(const char* line) {
@@ -109,34 +50,64 @@ bool ReadSettingsLine(std::FILE* file, char* line) {
     return count > 0 || c == '\n';
 }
 
+bool OpensAsRegularFile(const char* name) {
+    std::FILE* file = OpenRegularFileForReading(name);
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace
 
-void LoadSettings() {
-    std::FILE* file = settingsStream.file;
-    if (file == nullptr) {
-        ApplyDefaultSettings();
-        return;
-    }
-    int32_t* const numericFields[7] = {
-        &settings.tickIntervalMs, &settings.spinPeriodMs, &viewState.showGridLines,
-        &settings.spinAboutX,     &settings.spinAboutY,   &settings.spinAboutZ,
-        &settings.texturesEnabled,
-    };
+SettingsRecord ReadSettings(std::FILE* file) {
+    SettingsRecord record;
+    if (file == nullptr) return record;
     char line[SettingsLineMax + 1];
-    // A file that ends early keeps the defaults of the lines it does not have.
-    ApplyDefaultSettings();
-    for (int32_t* field : numericFields)
-        if (ReadSettingsLine(file, line)) *field = ParseSettingsNumber(line);
-    // A spin step adds 25 / period degrees: a period of 0 would make the
-    // angles infinite and blank the scene for good.
-    if (settings.spinPeriodMs == 0) settings.spinPeriodMs = DefaultSpinPeriodMs;
+    for (int32_t SettingsRecord::*field : SettingsNumberLines)
+        if (ReadSettingsLine(file, line)) record.*field = ParseSettingsNumber(line);
+    record.spinPeriodMs = EffectiveSpinPeriod(record.spinPeriodMs);
+    if (ReadSettingsLine(file, line)) record.textureFile = line;
+    if (!OpensAsRegularFile(record.textureFile.c_str())) record.textureFile = DefaultTextureFile;
+    return record;
+}
 
-    if (settings.textureFile == nullptr) return;
-    if (ReadSettingsLine(file, line)) std::strcpy(settings.textureFile, line);
+SettingsRecord ReadSettingsFile(const char* path) {
+    std::FILE* file = OpenRegularFileForReading(path);
+    SettingsRecord record = ReadSettings(file);
+    if (file) std::fclose(file);
+    return record;
+}
 
-    std::FILE* picture = OpenRegularFileForReading(settings.textureFile);
-    if (picture == nullptr)
-        std::strcpy(settings.textureFile, DefaultTextureFile);
-    else
-        std::fclose(picture);
+std::string FormatSettings(const SettingsRecord& record) {
+    std::string text;
+    for (int32_t SettingsRecord::*line : SettingsNumberLines) text += std::to_string(record.*line) + "\n";
+    return text + record.textureFile + "\n";
+}
+
+const char* PictureNameProblem(const std::string& name) {
+    if (name.empty()) return "the picture name is empty";
+    if (name.size() > size_t(SettingsLineMax))
+        return "the settings file holds picture names of at most 255 characters";
+    if (name.find_first_of("\n\r") != std::string::npos)
+        return "a picture name in the settings file cannot hold a line break";
+    if (name.find('\0') != std::string::npos) return "the picture name holds a zero byte";
+    return nullptr;
+}
+
+int32_t EffectiveSpinPeriod(int32_t periodMs) { return periodMs != 0 ? periodMs : DefaultSpinPeriodMs; }
+
+float SpinStepDegrees(int32_t periodMs) {
+    return 25.0f / static_cast<float>(EffectiveSpinPeriod(periodMs));
+}
+
+double SpinDegreesPerSecond(int32_t periodMs) { return SpinStepDegrees(periodMs) * (1000.0 / periodMs); }
+
+double MovesPerSecond(int32_t tickIntervalMs) { return 1000.0 / tickIntervalMs; }
+
+std::string ResolvePictureFile(const char* name) {
+    if (std::strcmp(name, DefaultTextureFile) != 0 || OpensAsRegularFile(name)) return name;
+    const std::string folder = InstalledDataFolder();
+    if (folder.empty()) return name;
+    const std::string installed = JoinPath(folder, DefaultTextureFile);
+    return OpensAsRegularFile(installed.c_str()) ? installed : name;
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/Settings.h"
+
 // View switches and spin state. Keys '1' to '4' change the switches, the
 // frame renderer advances the spin and a new game resets the angles.
 struct ViewState {
     int32_t orthographic = 1;
-    int32_t showGridLines = 1;
+    int32_t showGridLines = DefaultShowGridLines;
     int32_t wireframe = 0;
     float spinAngleX = 0.0f;  // degrees, never reduced modulo 360
     float spinAngleY = 0.0f;

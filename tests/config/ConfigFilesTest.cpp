@@ -14,8 +14,8 @@
 
 #include "config/PictureCheck.h"
 #include "config/Preview.h"
-#include "config/SettingsFile.h"
-#include "shell/ProcessObjects.h"
+#include "platform/Files.h"
+#include "shell/Settings.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ std::string Read(const fs::path& file) {
     return text.str();
 }
 
-SettingsRecord ReadBack() {
-    settingsStream.Reopen(SettingsFileName);
-    SettingsRecord record = LoadSettingsRecord();
-    settingsStream.Close();
-    return record;
-}
+SettingsRecord ReadBack() { return ReadSettingsFile(SettingsFileName); }
 
 TEST(ConfigFiles, WrittenFilesReadBackThroughTheLoader) {
     const SettingsRecord defaults;
@@ -70,7 +65,7 @@ TEST(ConfigFiles, WrittenFilesReadBackThroughTheLoader) {
         fs::create_directories("pictures");
         if (record.textureFile != DefaultTextureFile) std::ofstream(record.textureFile) << "x";
         std::string reason;
-        ASSERT_TRUE(WriteFileAtomically(SettingsFileName, FormatSettings(record), reason)) << reason;
+        ASSERT_TRUE(ReplaceFileAtomically(SettingsFileName, FormatSettings(record), reason)) << reason;
         const std::string text = Read(SettingsFileName);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
         EXPECT_EQ(text.back(), '\n');
@@ -85,14 +80,14 @@ TEST(ConfigFiles, ReplacingKeepsModeAndLinksAndLeavesNoTemporaryFile) {
     std::string reason;
     std::ofstream("old.cfg") << "old\n";
     fs::permissions("old.cfg", fs::perms(0640));
-    ASSERT_TRUE(WriteFileAtomically("old.cfg", "new\n", reason)) << reason;
+    ASSERT_TRUE(ReplaceFileAtomically("old.cfg", "new\n", reason)) << reason;
     EXPECT_EQ(Read("old.cfg"), "new\n");
     EXPECT_EQ(fs::status("old.cfg").permissions(), fs::perms(0640));
 
     fs::create_directory("real");
     std::ofstream("real/3dvoxtrass.cfg") << "old\n";
     fs::create_symlink("real/3dvoxtrass.cfg", SettingsFileName);
-    ASSERT_TRUE(WriteFileAtomically(SettingsFileName, "through\n", reason)) << reason;
+    ASSERT_TRUE(ReplaceFileAtomically(SettingsFileName, "through\n", reason)) << reason;
     EXPECT_TRUE(fs::is_symlink(SettingsFileName));
     EXPECT_EQ(Read("real/3dvoxtrass.cfg"), "through\n");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"3dvoxtrass.cfg", "old.cfg", "real"}));
@@ -117,7 +112,7 @@ TEST(ConfigFiles, FailedWritesLeaveEverythingAsItWas) {
         c.make();
         const std::vector<std::string> before = folder.Names();
         std::string reason;
-        EXPECT_FALSE(WriteFileAtomically(SettingsFileName, "new\n", reason));
+        EXPECT_FALSE(ReplaceFileAtomically(SettingsFileName, "new\n", reason));
         EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos);
         EXPECT_EQ(folder.Names(), before);

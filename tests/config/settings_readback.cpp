@@ -2,9 +2,9 @@
 // from 3dvoxtrass.cfg in the working directory.
 #include <cstdio>
 
-#include "config/SettingsFile.h"
+#include "shell/Settings.h"
 
 int main() {
-    std::fputs(FormatSettings(LoadSettingsRecord()).c_str(), stdout);
+    std::fputs(FormatSettings(ReadSettingsFile()).c_str(), stdout);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "render/SwapControl.h"
+#include "platform/SwapControl.h"
 
 #include <GL/glx.h>
 

@@ -8,6 +8,13 @@
 // The environment variable through which the host names its window.
 constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
 
+// The switch with which XScreenSaver's settings dialog starts its preview,
+// followed by the id of the window to draw in; older hosts spell it with one
+// hyphen. Where there is no such host, no argument is this switch.
+constexpr const char* WindowIdSwitch = "--window-id";
+constexpr const char* ShortWindowIdSwitch = "-window-id";
+bool IsWindowIdSwitch(const char* argument);
+
 // Reads a host window id: decimal digits, or 0x / 0X and hexadecimal digits,
 // with optional blanks around them. False for anything else, for 0 and for
 // values beyond 32 bits, which no X resource id can have.

@@ -1,7 +1,7 @@
+#include "platform/EventWait.h"
+
 #include <GL/glx.h>
 #include <poll.h>
-
-#include "shell/SaverCallbacks.h"
 
 void WaitForWindowEvents(int timeoutMs) {
     Display* display = glXGetCurrentDisplay();
@@ -13,6 +13,5 @@ void WaitForWindowEvents(int timeoutMs) {
     // has arrived; events already read would never wake the poll below.
     if (XPending(display) > 0) return;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    // A signal ends the wait early, which is harmless: the caller only loops.
     poll(&connection, 1, timeoutMs);
 }

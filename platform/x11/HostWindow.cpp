@@ -1,16 +1,14 @@
-#include "shell/HostWindow.h"
+#include "platform/HostWindow.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "shell/SaverCallbacks.h"
 
 namespace {
 
@@ -25,9 +23,7 @@ struct Host {
 };
 Host host;
 
-// Set only while GLUT creates the saver's window: the window that GLUT asks
-// for at the top level is made inside this one instead (see XCreateWindow).
-Window adoptingParent = 0;
+
 
 // A window id's text for a message: quoted, on one line whatever it holds.
 std::string Quoted(const char* value) {
@@ -93,10 +89,26 @@ void (*hostedIdle)() = nullptr;
 
 // freeglut maps every window that it creates at the top level before
 // glutCreateWindow returns, and offers no way to give that window a parent.
-// The saver therefore provides Xlib's XCreateWindow itself (the executable's
-// definition comes before libX11's) and, only while CreateSaverWindow is
-// making the hosted window, puts the window GLUT asks for at the root inside
-// the host's window instead. Every other call goes straight to libX11.
+// Reparenting it afterwards was tried and rejected: by then it has been
+// mapped at the top level, so it flashes on the screen and the host's
+// window manager sees a stray window. The saver therefore provides Xlib's
+// XCreateWindow itself and, only while CreateSaverWindow is making the
+// hosted window, puts the window GLUT asks for at the root inside the host's
+// window instead; every other call goes straight on to libX11's.
+//
+// This relies on dynamic linking: libglut.so resolves XCreateWindow through
+// the global symbol scope, where the executable comes before libX11.so,
+// provided the executable exports the symbol (-Wl,--export-dynamic-symbol,
+// set where the saver is linked); glibc's dlsym(RTLD_NEXT) then finds
+// libX11's own. A build that links freeglut or libX11 statically, or drops
+// the export, silently bypasses this function and the hosted window would
+// open at the top level: the host tests watch the root window for exactly
+// that and fail.
+//
+// Set only while GLUT creates the saver's window: the window that GLUT asks
+// for at the top level is made inside this one instead.
+static Window adoptingParent = 0;
+
 extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned int width,
                                 unsigned int height, unsigned int borderWidth, int depth,
                                 unsigned int windowClass, Visual* visual, unsigned long valueMask,
@@ -116,35 +128,6 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
     }
     return createWindow(display, parent, x, y, width, height, borderWidth, depth, windowClass,
                         visual, valueMask, attributes);
-}
-
-bool ParseHostWindowId(const char* text, unsigned long& id) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    unsigned base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    uint64_t value = 0;
-    int digits = 0;
-    for (;; ++p, ++digits) {
-        unsigned digit;
-        if (*p >= '0' && *p <= '9')
-            digit = *p - '0';
-        else if (base == 16 && *p >= 'a' && *p <= 'f')
-            digit = *p - 'a' + 10;
-        else if (base == 16 && *p >= 'A' && *p <= 'F')
-            digit = *p - 'A' + 10;
-        else
-            break;
-        value = value * base + digit;
-        if (value > UINT32_MAX) return false;
-    }
-    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
-    if (*p != '\0' || digits == 0 || value == 0) return false;
-    id = static_cast<unsigned long>(value);
-    return true;
 }
 
 bool ConnectToHostWindow(int argc, char** argv) {

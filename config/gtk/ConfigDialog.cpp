@@ -17,11 +17,12 @@
 
 #include "config/PictureCheck.h"
 #include "config/Preview.h"
-#include "config/SettingsFile.h"
+#include "platform/Files.h"
+#include "shell/ProgramNames.h"
+#include "shell/Settings.h"
 
 namespace {
 
-constexpr const char* ProgramName = "3DVoxtraSSConfig.exe";
 constexpr const char* DialogTitle = "3D Voxtra Screen Saver Settings";
 constexpr const char* ErrorTitle = "3D Voxtra Screen Saver Settings: not saved";
 constexpr const char* RefusedTitle = "3D Voxtra Screen Saver Settings: picture refused";
@@ -51,7 +52,7 @@ struct Dialog {
     // such as -2 is kept as it is until its box is toggled.
     int32_t switchValues[SwitchCount] = {};
     std::string picture;
-    int32_t lastSpinPeriod = 25;
+    int32_t lastSpinPeriod = DefaultSpinPeriodMs;
     bool filling = false;
 
     std::string workingFolder;
@@ -80,13 +81,13 @@ std::string Number(double value) {
 void UpdateNotes(Dialog& d) {
     const int tick = gtk_spin_button_get_value_as_int(d.tick);
     gtk_label_set_text(d.tickNote, tick <= 0 ? "a move on every frame"
-                                             : (Number(1000.0 / tick) + " moves per second").c_str());
+                                             : (Number(MovesPerSecond(tick)) + " moves per second").c_str());
     const int period = gtk_spin_button_get_value_as_int(d.spin);
     std::string spinText;
     if (period > 0)
-        spinText = "forward, " + Number(25000.0 / (double(period) * period)) + " degrees per second";
+        spinText = "forward, " + Number(SpinDegreesPerSecond(period)) + " degrees per second";
     else
-        spinText = "backward, " + Number(25.0 / -double(period)) + " degrees every frame";
+        spinText = "backward, " + Number(-SpinStepDegrees(period)) + " degrees every frame";
     gtk_label_set_text(d.spinNote, spinText.c_str());
 }
 
@@ -172,8 +173,7 @@ void SchedulePreview(Dialog& d) {
 
 gboolean WatchPreview(gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
-    int status = 0;
-    if (d.preview.EndedByItself(status))
+    if (d.preview.EndedByItself())
         gtk_label_set_text(d.previewNote, "The preview has stopped; any change starts it again.");
     return G_SOURCE_CONTINUE;
 }
@@ -241,12 +241,12 @@ void Fill(Dialog& d, const SettingsRecord& r) {
 void Save(Dialog& d) {
     const SettingsRecord record = Current(d, true);
     std::string reason;
-    if (WriteFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
+    if (ReplaceFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
         EndDialog(d, 0);
         return;
     }
     // Also on standard error, for whoever started the dialog from a terminal.
-    std::fprintf(stderr, "%s: settings not saved: %s\n", ProgramName, reason.c_str());
+    std::fprintf(stderr, "%s: settings not saved: %s\n", ConfigurationProgram, reason.c_str());
     Message(d, GTK_MESSAGE_ERROR, ErrorTitle, "The settings were not saved.",
             ("The file " + std::string(SettingsFileName) + " was left as it was: " + reason + ".").c_str());
 }
@@ -263,9 +263,9 @@ void OnSpinChanged(GtkSpinButton* button, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     int period = gtk_spin_button_get_value_as_int(button);
     if (period == 0 && !d.filling) {
-        // The saver spins a period of 0 as 25; stepping through 0 goes on to
-        // the other direction instead of landing on it.
-        period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : Settings().spinPeriodMs;
+        // The saver spins a period of 0 at the default period; stepping
+        // through 0 goes on to the other direction instead of landing on it.
+        period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : DefaultSpinPeriodMs;
         d.lastSpinPeriod = period;
         gtk_spin_button_set_value(button, period);  // calls back with the new value
         return;
@@ -502,7 +502,7 @@ int main(int argc, char** argv) {
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv)) {
         const char* display = g_getenv("DISPLAY");
-        std::fprintf(stderr, "%s: cannot open the X display%s%s%s; nothing was changed\n", ProgramName,
+        std::fprintf(stderr, "%s: cannot open the X display%s%s%s; nothing was changed\n", ConfigurationProgram,
                      display && *display ? " \"" : "", display && *display ? display : "",
                      display && *display ? "\"" : "");
         return 1;
@@ -529,7 +529,7 @@ int main(int argc, char** argv) {
     Build(d);
     std::string reason;
     d.previewOpen = d.preview.Open(reason);
-    Fill(d, LoadSettingsRecord());
+    Fill(d, ReadSettingsFile());
     gtk_label_set_text(d.previewNote, d.previewOpen ? "Preview" : ("No preview: " + reason).c_str());
     gtk_widget_show_all(d.window);
     d.watchTimer = g_timeout_add(500, WatchPreview, &d);

@@ -1,4 +1,4 @@
-#include "config/SettingsFile.h"
+#include "platform/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,46 +8,57 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "shell/ProcessObjects.h"
-
-bool SettingsRecord::operator==(const SettingsRecord& o) const {
-    return tickIntervalMs == o.tickIntervalMs && spinPeriodMs == o.spinPeriodMs &&
-           showGridLines == o.showGridLines && spinAboutX == o.spinAboutX &&
-           spinAboutY == o.spinAboutY && spinAboutZ == o.spinAboutZ &&
-           texturesEnabled == o.texturesEnabled && textureFile == o.textureFile;
+std::FILE* OpenRegularFileForReading(const char* path) {
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    // Non-blocking, so that opening a named pipe cannot wait for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
 }
 
-SettingsRecord LoadSettingsRecord() {
-    LoadSettings();
-    SettingsRecord record;
-    record.tickIntervalMs = settings.tickIntervalMs;
-    record.spinPeriodMs = settings.spinPeriodMs;
-    record.showGridLines = viewState.showGridLines;
-    record.spinAboutX = settings.spinAboutX;
-    record.spinAboutY = settings.spinAboutY;
-    record.spinAboutZ = settings.spinAboutZ;
-    record.texturesEnabled = settings.texturesEnabled;
-    record.textureFile = settings.textureFile ? settings.textureFile : DefaultTextureFile;
-    return record;
+std::string RegularFileProblem(const char* path) {
+    struct stat info;
+    if (path == nullptr || path[0] == '\0') return std::strerror(ENOENT);
+    if (stat(path, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    return "";
 }
 
-std::string FormatSettings(const SettingsRecord& r) {
-    std::string text;
-    for (int32_t value : {r.tickIntervalMs, r.spinPeriodMs, r.showGridLines, r.spinAboutX,
-                          r.spinAboutY, r.spinAboutZ, r.texturesEnabled})
-        text += std::to_string(value) + "\n";
-    return text + r.textureFile + "\n";
+bool IsRunnableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-const char* PictureNameProblem(const std::string& name) {
-    if (name.empty()) return "the picture name is empty";
-    if (name.size() > size_t(SettingsLineMax))
-        return "the settings file holds picture names of at most 255 characters";
-    if (name.find_first_of("\n\r") != std::string::npos)
-        return "a picture name in the settings file cannot hold a line break";
-    if (name.find('\0') != std::string::npos) return "the picture name holds a zero byte";
-    return nullptr;
+std::string ExecutableFolder() {
+    std::vector<char> path(PATH_MAX + 1);
+    const ssize_t n = readlink("/proc/self/exe", path.data(), PATH_MAX);
+    if (n <= 0) return "";
+    std::string own(path.data(), size_t(n));
+    return own.substr(0, own.rfind('/') + 1);
+}
+
+// bin/ and share/ side by side, as the install rules put them.
+std::string InstalledDataFolder() {
+    const std::string own = ExecutableFolder();
+    return own.empty() ? own : own + "../share/3dvoxtra/";
+}
+
+bool IsAbsolutePath(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
 }
 
 namespace {
@@ -73,7 +84,7 @@ bool WriteAll(int fd, const std::string& content) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& reason) {
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& reason) {
     std::string target = path;
     struct stat info;
     bool exists = lstat(path.c_str(), &info) == 0;
@@ -136,4 +147,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
         close(folderFd);
     }
     return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& content) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool LinkFile(const std::string& target, const std::string& link) {
+    unlink(link.c_str());
+    return symlink(target.c_str(), link.c_str()) == 0;
 }

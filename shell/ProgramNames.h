@@ -1,0 +1,9 @@
+#pragma once
+// The names under which the two programs find each other.
+
+// The saver, as the dialog looks for it (beside itself, then on PATH).
+constexpr const char* SaverProgram = "3dvoxtrass";
+
+// The configuration program, which the saver's configure switches start
+// through system(), so that the shell finds it as it finds any command.
+constexpr const char* ConfigurationProgram = "3DVoxtraSSConfig.exe";
