@@ -182,7 +182,7 @@ copy_program 3DVoxtraSSConfig.exe 3DVoxtraSSConfig.exe
 cp -p default.JPG "$out/default.JPG"
 
 echo "Making the setup program"
-logged makensis makensis -V2 -NOCD \
+logged makensis makensis -V2 \
     -DINPUT_DIR="$out" -DOUTPUT_FILE="$out/3DVoxtraSetup.exe" \
     -DVERSION=1.0.0 \
     "$root/dist/windows/installer.nsi"
