@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds tests/windows/smoke against the static dependencies and runs it
+# under Wine on a virtual X display: it must need only Windows' own DLLs,
+# decode the default picture, fill the screen with its colour, and end with
+# status 0 on a real key press.
+#
+#   tests/windows/smoke_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
+#
+# Needs the dependencies built first: tools/build-windows.sh --deps-only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$(realpath -m "${1:-$root/build-windows}")
+prefix=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")/prefix
+source "$root/tools/packages.sh"
+install_missing wine64 xvfb xdotool x11-apps cmake
+source "$root/tests/windows/wine_env.sh"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -d "$prefix/lib" ] || fail "no dependencies in $prefix; run tools/build-windows.sh --deps-only"
+
+bdir="$out/smoke"
+cmake -S "$root/tests/windows/smoke" -B "$bdir" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >"$out/smoke-configure.log" 2>&1 \
+    || { tail -20 "$out/smoke-configure.log"; fail "configure"; }
+cmake --build "$bdir" -j2 >"$out/smoke-build.log" 2>&1 || { tail -20 "$out/smoke-build.log"; fail "build"; }
+exe="$bdir/voxtra_smoke.exe"
+
+# Only DLLs every Windows has.
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort)
+for dll in $dlls; do
+    case "$dll" in
+        KERNEL32.DLL|USER32.DLL|GDI32.DLL|OPENGL32.DLL|GLU32.DLL|WINMM.DLL|ADVAPI32.DLL|SHELL32.DLL|MSVCRT.DLL|COMDLG32.DLL|COMCTL32.DLL|OLE32.DLL) ;;
+        *) fail "needs $dll, which Windows does not have" ;;
+    esac
+done
+echo "ok: imports only $(echo $dlls)"
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+[[ "$headers" == *"(Windows GUI)"* ]] || fail "not a GUI program"
+
+wine_setup "$out"
+cp "$root/default.JPG" "$bdir/default.JPG"
+log="$WINE_LOG_DIR/smoke"
+cd "$bdir"
+wine_start "$log" "$exe" default.JPG
+
+# The window is up when the screen's centre has the colour.
+colour=""
+for _ in $(seq 1 150); do
+    sleep 0.2
+    xwd -root -silent >"$WINE_LOG_DIR/screen.xwd" 2>/dev/null || continue
+    colour=$(python3 "$root/tests/windows/xpixels.py" "$WINE_LOG_DIR/screen.xwd" 640,512)
+    [ "$colour" = "32,160,96" ] && break
+    kill -0 "$WINE_PID" 2>/dev/null || break
+done
+[ "$colour" = "32,160,96" ] || { cat "$log.out" "$log.err" >&2; fail "screen centre is $colour, not 32,160,96"; }
+# Full screen: the corners too.
+corners=$(python3 "$root/tests/windows/xpixels.py" "$WINE_LOG_DIR/screen.xwd" 0,0 1279,0 0,1023 1279,1023 | sort -u)
+[ "$corners" = "32,160,96" ] || fail "corners are $(echo $corners), the window is not full screen"
+echo "ok: the whole screen shows the colour"
+
+# A real key event to the window under the pointer.
+xdotool mousemove 640 512 key --clearmodifiers space
+status=0
+wait "$WINE_PID" || status=$?
+[ $status -eq 0 ] || { cat "$log.out" "$log.err" >&2; fail "exit status $status after the key"; }
+# Windows programs end their lines with CR LF.
+printed=$(tr -d '\r' <"$log.out")
+grep -qx 'key' <<<"$printed" || fail "the program did not see the key"
+grep -qx 'jpeg: 256x256 centre [0-9]*,[0-9]*,[0-9]*' <<<"$printed" || fail "default.JPG was not decoded"
+echo "ok: $(grep '^jpeg: ' <<<"$printed"); $(grep '^renderer: ' <<<"$printed")"
+echo "ok: ended with status 0 on a key"

@@ -1,0 +1,79 @@
+# Sourced by the Windows tests: a private virtual X display and a private
+# Wine prefix, and a way to run one Windows program with a time limit.
+#
+#   wine_setup BUILD_WINDOWS_DIR   starts Xvfb (1280x1024x24), makes or reuses
+#                                  BUILD_WINDOWS_DIR/wineprefix, exports
+#                                  DISPLAY, WINEPREFIX, WINEDEBUG; stops both
+#                                  when the calling script exits
+#   wine_run SECONDS OUT PROGRAM [ARG...]
+#                                  runs PROGRAM under Wine with stdout in
+#                                  OUT.out and stderr in OUT.err; returns its
+#                                  exit status (124 when it had to be killed)
+#   wine_start OUT PROGRAM [ARG...]   the same in the background; the pid of
+#                                  the wine process is in WINE_PID
+#   wine_system_dir                the prefix's 64-bit system folder (Unix path)
+#
+# Wine's output always goes to files: its background services inherit the
+# descriptors, and a pipe from them never reaches its end.
+
+wine_setup() {
+    local out
+    out=$(realpath "$1")
+    command -v wine >/dev/null || { echo "wine is not installed" >&2; return 1; }
+    export WINEDEBUG=-all
+    export WINEARCH=win64
+    export WINEPREFIX="$out/wineprefix"
+    # No window manager: Wine's windows go straight onto the X screen.
+    export LIBGL_ALWAYS_SOFTWARE=1
+    WINE_LOG_DIR="$out/wine-logs"
+    mkdir -p "$WINE_LOG_DIR"
+
+    # Xvfb picks a free display number and reports it, so parallel runs
+    # never race for one.
+    local numberFile n=""
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$numberFile" >"$WINE_LOG_DIR/xvfb.log" 2>&1 &
+    WINE_XVFB_PID=$!
+    trap wine_teardown EXIT
+    for _ in $(seq 1 100); do
+        n=$(head -n 1 "$numberFile" 2>/dev/null || true)
+        [ -n "$n" ] && break
+        sleep 0.1
+    done
+    rm -f "$numberFile"
+    [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$n"
+
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Making the Wine prefix $WINEPREFIX"
+        # No Mono or Gecko: their install prompts would wait for a click.
+        WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
+            >"$WINE_LOG_DIR/wineboot.out" 2>"$WINE_LOG_DIR/wineboot.err"
+        wineserver -w
+    fi
+}
+
+wine_teardown() {
+    # Only our own prefix's server and our own Xvfb.
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+    [ -n "${WINE_XVFB_PID:-}" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
+wine_run() {
+    local seconds=$1 out=$2; shift 2
+    local status=0
+    timeout -k 5 "$seconds" wine "$@" >"$out.out" 2>"$out.err" </dev/null || status=$?
+    return $status
+}
+
+wine_start() {
+    local out=$1; shift
+    wine "$@" >"$out.out" 2>"$out.err" </dev/null &
+    WINE_PID=$!
+}
+
+wine_system_dir() {
+    echo "$WINEPREFIX/drive_c/windows/system32"
+}

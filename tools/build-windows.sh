@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and their setup program on Debian.
+#
+#   tools/build-windows.sh              dependencies, then the programs and setup
+#   tools/build-windows.sh --deps-only  only the static dependencies
+#
+# Dependencies (freeglut, libjpeg-turbo from Debian's source packages,
+# GoogleTest from /usr/src/googletest) are built once into a cache folder,
+# ${VOXTRA_WINDOWS_CACHE:-build-windows/deps}; a later run finds their stamps
+# and fetches and builds nothing.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
+
+depsOnly=0
+for arg in "$@"; do
+    case "$arg" in
+        --deps-only) depsOnly=1 ;;
+        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "unknown option: $arg" >&2; exit 2 ;;
+    esac
+done
+
+install_missing cmake make nasm dpkg-dev debian-archive-keyring googletest \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis
+
+out="$root/build-windows"
+cache=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")
+prefix="$cache/prefix"
+toolchain="$root/tools/windows/mingw-w64-x86_64.cmake"
+jobs=2
+
+# Source package versions: the ones bookworm ships.
+freeglutVersion=3.4.0-1
+jpegVersion=1:2.1.5-2
+gtestVersion=$(dpkg-query -W -f '${Version}' googletest)
+
+mkdir -p "$cache"/{src,build,stamps,logs} "$prefix"
+
+# A stamp holds what its step was built from; a step reruns when that changes.
+toolchainHash=$(sha256sum "$toolchain" | cut -c1-16)
+stamp_current() { [ -f "$cache/stamps/$1" ] && [ "$(cat "$cache/stamps/$1")" = "$2" ]; }
+stamp_write() { printf '%s' "$2" >"$cache/stamps/$1"; }
+
+# Runs a step with its output in a log, showing the log's end if it fails.
+logged() {
+    local name=$1; shift
+    local log="$cache/logs/$name.log"
+    if ! "$@" >"$log" 2>&1; then
+        echo "FAILED: $name; the end of $log:" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    fi
+}
+
+# apt with a configuration of its own: the archive the machine already uses,
+# as deb-src, with lists and cache inside our cache folder. The system's apt
+# settings and state stay untouched.
+aptDir="$cache/apt"
+apt_private() {
+    apt-get \
+        -o Dir::Etc::SourceList="$aptDir/sources.list" \
+        -o Dir::Etc::SourceParts="$aptDir/sources.list.d" \
+        -o Dir::State::Lists="$aptDir/lists" \
+        -o Dir::Cache="$aptDir/cache" \
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
+        -o APT::Sandbox::User=root \
+        "$@"
+}
+aptUpdated=0
+fetch_source() {  # PACKAGE VERSION -> extracts into $cache/src/PACKAGE-UPSTREAM
+    local pkg=$1 ver=$2 upstream dir
+    upstream=${ver#*:}; upstream=${upstream%-*}
+    dir="$cache/src/$pkg-$upstream"
+    if stamp_current "$pkg.fetched" "$ver" && [ -d "$dir" ]; then
+        return 0
+    fi
+    echo "Fetching the Debian source package $pkg $ver"
+    mkdir -p "$aptDir"/{sources.list.d,lists/partial,cache/archives/partial}
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+        >"$aptDir/sources.list"
+    if [ $aptUpdated -eq 0 ]; then
+        logged apt-update apt_private update
+        aptUpdated=1
+    fi
+    rm -rf "$dir"
+    (cd "$cache/src" && logged "fetch-$pkg" apt_private source "$pkg=$ver")
+    [ -d "$dir" ] || { echo "apt-get source did not make $dir" >&2; exit 1; }
+    stamp_write "$pkg.fetched" "$ver"
+}
+
+cmake_dep() {  # NAME SOURCE-DIR CMAKE-OPTION...
+    local name=$1 src=$2; shift 2
+    local bdir="$cache/build/$name"
+    rm -rf "$bdir"
+    logged "configure-$name" cmake -S "$src" -B "$bdir" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_PREFIX_PATH="$prefix" \
+        "$@"
+    logged "build-$name" cmake --build "$bdir" -j"$jobs"
+    logged "install-$name" cmake --install "$bdir"
+}
+
+build_deps() {
+    local key
+    key="$freeglutVersion $toolchainHash"
+    if ! stamp_current freeglut.built "$key"; then
+        fetch_source freeglut "$freeglutVersion"
+        echo "Building freeglut (static) for Windows"
+        cmake_dep freeglut "$cache/src/freeglut-3.4.0" \
+            -DFREEGLUT_BUILD_STATIC_LIBS=ON \
+            -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
+            -DFREEGLUT_BUILD_DEMOS=OFF \
+            -DFREEGLUT_GLES=OFF
+        stamp_write freeglut.built "$key"
+    fi
+
+    key="$jpegVersion $toolchainHash"
+    if ! stamp_current libjpeg-turbo.built "$key"; then
+        fetch_source libjpeg-turbo "$jpegVersion"
+        echo "Building libjpeg-turbo (static, SIMD) for Windows"
+        # REQUIRE_SIMD: a missing nasm must fail the build, not quietly
+        # give a slower library.
+        cmake_dep libjpeg-turbo "$cache/src/libjpeg-turbo-2.1.5" \
+            -DENABLE_SHARED=OFF \
+            -DENABLE_STATIC=ON \
+            -DWITH_SIMD=ON \
+            -DREQUIRE_SIMD=ON \
+            -DWITH_TURBOJPEG=OFF \
+            -DCMAKE_ASM_NASM_COMPILER=nasm
+        stamp_write libjpeg-turbo.built "$key"
+    fi
+
+    key="$gtestVersion $toolchainHash"
+    if ! stamp_current googletest.built "$key"; then
+        echo "Building GoogleTest (static) for Windows"
+        cmake_dep googletest /usr/src/googletest \
+            -DBUILD_SHARED_LIBS=OFF \
+            -DBUILD_GMOCK=ON \
+            -DINSTALL_GTEST=ON
+        stamp_write googletest.built "$key"
+    fi
+    echo "Dependencies ready in $prefix"
+}
+
+SECONDS=0
+build_deps
+if [ $depsOnly -eq 1 ]; then
+    echo "Done in ${SECONDS}s"
+    exit 0
+fi
+
+# The project: programs at the top of the build folder, as on Linux.
+bdir="$out/build"
+echo "Building the programs for Windows"
+cmake -S . -B "$bdir" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DVOXTRA_BENCH=OFF >/dev/null
+cmake --build "$bdir" -j"$jobs"
+
+# The saver is a Windows program whose name ends in .scr.
+copy_program() {  # WANTED-NAME CANDIDATE...
+    local want=$1 c; shift
+    for c in "$@"; do
+        if [ -f "$bdir/$c" ]; then
+            cp -p "$bdir/$c" "$out/$want"
+            return 0
+        fi
+    done
+    echo "not built: $want (looked for $* in $bdir)" >&2
+    exit 1
+}
+copy_program 3dvoxtrass.scr 3dvoxtrass.scr 3dvoxtrass.exe
+copy_program 3DVoxtraSSConfig.exe 3DVoxtraSSConfig.exe
+cp -p default.JPG "$out/default.JPG"
+
+echo "Making the setup program"
+logged makensis makensis -V2 \
+    -DINPUT_DIR="$out" -DOUTPUT_FILE="$out/3DVoxtraSetup.exe" \
+    -DVERSION=1.0.0 \
+    "$root/dist/windows/installer.nsi"
+echo "Made $out/3DVoxtraSetup.exe in ${SECONDS}s"
