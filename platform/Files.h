@@ -44,3 +44,11 @@ bool WriteWholeFile(const std::string& path, const std::string& content);
 
 // Makes link another name for target. False where that cannot be done.
 bool LinkFile(const std::string& target, const std::string& link);
+
+// Where the settings file is read and written: the working directory. Where
+// the system starts the programs in a folder of its own that its users
+// cannot write (Windows starts screen savers in its system folder), the
+// working directory becomes the user's own settings folder instead, made if
+// needed, so that what the dialog saves there is what the saver reads.
+// True when the working directory was changed.
+bool EnterSettingsFolder();

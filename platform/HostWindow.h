@@ -1,9 +1,11 @@
 #pragma once
-// The saver's window, on its own at the top level or inside a window that the
-// screen-saver host hands over in XSCREENSAVER_WINDOW or after the switch
-// --window-id (a window id, decimal or 0x hexadecimal). Hosted, the GLUT window is created as a child of the
-// host's window and fills it; it is never mapped at the top level, never made
-// full screen, and follows the host window's size.
+// The saver's window, on its own over the whole screen or, on X11, inside a
+// window that the screen-saver host hands over in XSCREENSAVER_WINDOW or
+// after the switch --window-id (a window id, decimal or 0x hexadecimal).
+// Hosted, the GLUT window is created as a child of the host's window and
+// fills it; it is never mapped at the top level, never made full screen, and
+// follows the host window's size. Windows has no such host: its preview
+// switch ends the saver at once.
 
 // The environment variable through which the host names its window.
 constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
@@ -14,11 +16,6 @@ constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
 constexpr const char* WindowIdSwitch = "--window-id";
 constexpr const char* ShortWindowIdSwitch = "-window-id";
 bool IsWindowIdSwitch(const char* argument);
-
-// Reads a host window id: decimal digits, or 0x / 0X and hexadecimal digits,
-// with optional blanks around them. False for anything else, for 0 and for
-// values beyond 32 bits, which no X resource id can have.
-bool ParseHostWindowId(const char* text, unsigned long& id);
 
 // Checks the host's window, named by the window-id switch and the argument
 // after it (XScreenSaver's settings dialog) or else by XSCREENSAVER_WINDOW.
@@ -34,7 +31,8 @@ bool ConnectToHostWindow(int argc, char** argv);
 void CreateSaverWindow(const char* title);
 
 // Makes the window cover what it should: the whole screen on its own (GLUT's
-// full screen); nothing to do when hosted, where it already fills the host.
+// full screen; where there are several monitors, the others are covered in
+// black); nothing to do when hosted, where it already fills the host.
 void ShowSaverWindow();
 
 // Hosted: follows the host window's size and ends the process (status 0,

@@ -59,7 +59,7 @@ public:
     bool EndedByItself();
 
 private:
-    long id = -1;
+    long long id = -1;  // the process id, or the process handle where the system has one
 };
 
 // On a crash of this process, end the running child and remove the private

@@ -1,6 +1,8 @@
 #include "render/JpegTexture.h"
 
 #include <GL/gl.h>
+// OpenGL 1.2 names; Windows' own gl.h stops at 1.1.
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -41,30 +41,30 @@ void RotateAboutAxis(float degrees, int onX, int onY, int onZ) {
 
 void LoadIdentityMatrix() { glLoadMatrixf(matrixBuilder.Identity()); }
 
-void Frustum(float left, float right, float bottom, float top, float near, float far) {
-    if (EmptyRange(far, near) || EmptyRange(left, right) || EmptyRange(bottom, top)) {
+void Frustum(float left, float right, float bottom, float top, float zNear, float zFar) {
+    if (EmptyRange(zFar, zNear) || EmptyRange(left, right) || EmptyRange(bottom, top)) {
         ReportProjectionError();
         return;
     }
     float m[16] = {};
-    m[0] = 2.0f * near / (right - left);
-    m[5] = 2.0f * near / (top - bottom);
+    m[0] = 2.0f * zNear / (right - left);
+    m[5] = 2.0f * zNear / (top - bottom);
     m[8] = (right + left) / (right - left);
     m[9] = (top + bottom) / (top - bottom);
-    m[10] = -(far + near) / (far - near);
+    m[10] = -(zFar + zNear) / (zFar - zNear);
     m[11] = -1.0f;
-    m[14] = -2.0f * far * near / (far - near);
+    m[14] = -2.0f * zFar * zNear / (zFar - zNear);
     glMultMatrixf(m);
 }
 
-void Ortho(float left, float right, float bottom, float top, float near, float far) {
-    if (EmptyRange(near, far) || EmptyRange(left, right) || EmptyRange(bottom, top)) {
+void Ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
+    if (EmptyRange(zNear, zFar) || EmptyRange(left, right) || EmptyRange(bottom, top)) {
         ReportProjectionError();
         return;
     }
-    glScalef(2.0f / (right - left), 2.0f / (top - bottom), -2.0f / (far - near));
+    glScalef(2.0f / (right - left), 2.0f / (top - bottom), -2.0f / (zFar - zNear));
     // Positive z: the translation comes after the negative z scale.
-    glTranslatef(-(left + right) / 2.0f, -(bottom + top) / 2.0f, (near + far) / 2.0f);
+    glTranslatef(-(left + right) / 2.0f, -(bottom + top) / 2.0f, (zNear + zFar) / 2.0f);
 }
 
 void LookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ,

@@ -13,8 +13,8 @@ void LoadIdentityMatrix();
 
 // Print "Projection error! Invalid Parameters" and leave the matrix alone on
 // an empty or not-a-number range.
-void Frustum(float left, float right, float bottom, float top, float near, float far);
-void Ortho(float left, float right, float bottom, float top, float near, float far);
+void Frustum(float left, float right, float bottom, float top, float zNear, float zFar);
+void Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
 void LookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ,
             float upX, float upY, float upZ);
 

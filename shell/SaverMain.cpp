@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/EventWait.h"
+#include "platform/Files.h"
 #include "platform/HostWindow.h"
 #include "platform/Process.h"
 #include "platform/SwapControl.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // Where the system starts the saver in a folder of its own, the
+    // settings are the user's, in the user's settings folder.
+    if (EnterSettingsFolder()) settingsStream.Reopen(SettingsFileName);
     LoadSettings();
     // A host window id that names no usable window ends the saver here,
     // before any window is opened.

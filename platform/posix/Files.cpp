@@ -160,3 +160,7 @@ bool LinkFile(const std::string& target, const std::string& link) {
     unlink(link.c_str());
     return symlink(target.c_str(), link.c_str()) == 0;
 }
+
+// Hosts start the saver in a folder of the user's (XScreenSaver: its own
+// working directory, usually home), so the working directory stays.
+bool EnterSettingsFolder() { return false; }

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +85,38 @@ int OnHostedIOError(Display*) {
 
 void PollThenIdle();
 void (*hostedIdle)() = nullptr;
+
+// Reads a host window id: decimal digits, or 0x / 0X and hexadecimal digits,
+// with optional blanks around them. False for anything else, for 0 and for
+// values beyond 32 bits, which no X resource id can have.
+bool ParseHostWindowId(const char* text, unsigned long& id) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint64_t value = 0;
+    int digits = 0;
+    for (;; ++p, ++digits) {
+        unsigned digit;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            break;
+        value = value * base + digit;
+        if (value > UINT32_MAX) return false;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
+    if (*p != '\0' || digits == 0 || value == 0) return false;
+    id = static_cast<unsigned long>(value);
+    return true;
+}
 
 }  // namespace
 
