@@ -39,6 +39,7 @@ jpegVersion=1:2.1.5-2
 gtestVersion=$(dpkg-query -W -f '${Version}' googletest)
 
 mkdir -p "$cache"/{src,build,stamps,logs} "$prefix"
+logDir="$cache/logs"
 
 # A stamp holds what its step was built from; a step reruns when that changes.
 toolchainHash=$(sha256sum "$toolchain" | cut -c1-16)
@@ -48,7 +49,7 @@ stamp_write() { printf '%s' "$2" >"$cache/stamps/$1"; }
 # Runs a step with its output in a log, showing the log's end if it fails.
 logged() {
     local name=$1; shift
-    local log="$cache/logs/$name.log"
+    local log="$logDir/$name.log"
     if ! "$@" >"$log" 2>&1; then
         echo "FAILED: $name; the end of $log:" >&2
         tail -n 40 "$log" >&2
@@ -157,33 +158,51 @@ fi
 
 # The project: programs at the top of the build folder, as on Linux.
 bdir="$out/build"
+logDir="$out/logs"
+mkdir -p "$logDir"
+# Test discovery runs the test programs under Wine while building; keep it in
+# our own prefix rather than ~/.wine, and quiet.
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEARCH=win64
 echo "Building the programs for Windows"
-cmake -S . -B "$bdir" \
+logged project-configure cmake -S . -B "$bdir" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DVOXTRA_BENCH=OFF >/dev/null
-cmake --build "$bdir" -j"$jobs"
+    -DVOXTRA_BENCH=OFF
+logged project-build cmake --build "$bdir" -j"$jobs"
 
+# Copies only what changed, keeping times, so an unchanged build leaves the
+# setup program alone.
+place() {  # FROM TO
+    cmp -s "$1" "$2" || cp -p "$1" "$2"
+}
 # The saver is a Windows program whose name ends in .scr.
-copy_program() {  # WANTED-NAME CANDIDATE...
+place_program() {  # WANTED-NAME CANDIDATE...
     local want=$1 c; shift
     for c in "$@"; do
         if [ -f "$bdir/$c" ]; then
-            cp -p "$bdir/$c" "$out/$want"
+            place "$bdir/$c" "$out/$want"
             return 0
         fi
     done
     echo "not built: $want (looked for $* in $bdir)" >&2
     exit 1
 }
-copy_program 3dvoxtrass.scr 3dvoxtrass.scr 3dvoxtrass.exe
-copy_program 3DVoxtraSSConfig.exe 3DVoxtraSSConfig.exe
-cp -p default.JPG "$out/default.JPG"
+place_program 3dvoxtrass.scr 3dvoxtrass.scr 3dvoxtrass.exe
+place_program 3DVoxtraSSConfig.exe 3DVoxtraSSConfig.exe
+place default.JPG "$out/default.JPG"
 
-echo "Making the setup program"
-logged makensis makensis -V2 \
-    -DINPUT_DIR="$out" -DOUTPUT_FILE="$out/3DVoxtraSetup.exe" \
-    -DVERSION=1.0.0 \
-    "$root/dist/windows/installer.nsi"
-echo "Made $out/3DVoxtraSetup.exe in ${SECONDS}s"
+setup="$out/3DVoxtraSetup.exe"
+stale=0
+[ -f "$setup" ] || stale=1
+for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/default.JPG" \
+         dist/windows/installer.nsi dist/windows/3dvoxtra.ico; do
+    [ "$f" -nt "$setup" ] && stale=1
+done
+if [ $stale -eq 1 ]; then
+    echo "Making the setup program"
+    logged makensis makensis -V2 \
+        -DINPUT_DIR="$out" -DOUTPUT_FILE="$setup" -DVERSION=1.0.0 \
+        "$root/dist/windows/installer.nsi"
+fi
+echo "Done in ${SECONDS}s: $out/3dvoxtrass.scr, $out/3DVoxtraSSConfig.exe, $setup"

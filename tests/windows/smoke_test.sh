@@ -2,7 +2,7 @@
 # Builds tests/windows/smoke against the static dependencies and runs it
 # under Wine on a virtual X display: it must need only Windows' own DLLs,
 # decode the default picture, fill the screen with its colour, and end with
-# status 0 on a real key press.
+# status 0 on a real key press; and a GoogleTest program must pass under CTest.
 #
 #   tests/windows/smoke_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
@@ -39,6 +39,7 @@ headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 [[ "$headers" == *"(Windows GUI)"* ]] || fail "not a GUI program"
 
 wine_setup "$out"
+wine_keep_server
 cp "$root/default.JPG" "$bdir/default.JPG"
 log="$WINE_LOG_DIR/smoke"
 cd "$bdir"
@@ -70,3 +71,8 @@ grep -qx 'key' <<<"$printed" || fail "the program did not see the key"
 grep -qx 'jpeg: 256x256 centre [0-9]*,[0-9]*,[0-9]*' <<<"$printed" || fail "default.JPG was not decoded"
 echo "ok: $(grep '^jpeg: ' <<<"$printed"); $(grep '^renderer: ' <<<"$printed")"
 echo "ok: ended with status 0 on a key"
+
+# GoogleTest through CTest, which starts each test program under Wine.
+ctest --test-dir "$bdir" --output-on-failure >"$WINE_LOG_DIR/ctest.log" 2>&1 \
+    || { tail -30 "$WINE_LOG_DIR/ctest.log" >&2; fail "CTest"; }
+echo "ok: $(grep 'tests passed' "$WINE_LOG_DIR/ctest.log")"

@@ -12,6 +12,10 @@
 #   wine_start OUT PROGRAM [ARG...]   the same in the background; the pid of
 #                                  the wine process is in WINE_PID
 #   wine_system_dir                the prefix's 64-bit system folder (Unix path)
+#   wine_keep_server               keeps Wine's server and services running
+#                                  until the script ends: each program then
+#                                  starts in a tenth of a second, not five.
+#                                  After it, `wineserver -w` never returns.
 #
 # Wine's output always goes to files: its background services inherit the
 # descriptors, and a pipe from them never reaches its end.
@@ -52,6 +56,12 @@ wine_setup() {
             >"$WINE_LOG_DIR/wineboot.out" 2>"$WINE_LOG_DIR/wineboot.err"
         wineserver -w
     fi
+}
+
+wine_keep_server() {
+    wineserver -p >/dev/null 2>&1
+    # The first program starts the services; later ones find them.
+    wine_run 60 "$WINE_LOG_DIR/warm-up" cmd /c exit 0
 }
 
 wine_teardown() {
