@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite under a
 # virtual X display with software OpenGL; then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# minute each, a short soak and the saver on bad settings files and pictures.
+# minute each, a short soak and the saver on bad settings files and pictures;
+# then the Windows programs, cross-built and tested under Wine.
 # Prints the time of every stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -93,6 +94,15 @@ stage "bad input"
 # The sanitized saver on bad settings files and pictures, each on its own
 # virtual display.
 (sanitizer_env; python3 tests/soak/bad_input.py build-asan/3dvoxtrass)
+
+stage "windows build"
+# The Windows programs and their setup program, cross-built with MinGW-w64
+# against static libraries built from Debian's own sources.
+tools/build-windows.sh
+
+stage "windows tests"
+# The same programs under Wine on virtual displays.
+tests/windows/run.sh build-windows
 
 finish_stage
 echo "=== stage times"

@@ -9,6 +9,7 @@ BUILD_WINDOWS_DIR holds 3dvoxtrass.scr, 3DVoxtraSSConfig.exe and default.JPG
 prefix folder state: programs run from copies in a fresh folder of drive C.
 """
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -165,7 +166,7 @@ def switches(wine):
         time.sleep(1)
     # A configuration program of our own making that answers with 7.
     dialog = os.path.join(folder, "3DVoxtraSSConfig.exe")
-    shutil.copy(os.path.join(wine.build, "exit-status.exe"), dialog)
+    shutil.copy(os.path.join(wine.build, "build", "exit-status.exe"), dialog)
     for args in (["/c"], ["/c:1234"], ["/a"], ["/S"], ["/P"]):
         status = wait_end(wine.start(folder, args), 60)
         check(status == 7, "%s ended with %s, not the program's 7" % (args, status))
@@ -199,7 +200,7 @@ def settings_where_windows_starts_it(wine):
     picture named there is worn."""
     system32 = os.path.join(wine.drive_c, "windows", "system32")
     shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), system32)
-    appdata = os.path.join(wine.drive_c, "users", os.environ.get("USER", "root"), "AppData", "Roaming")
+    appdata = os.path.join(wine.drive_c, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming")
     settings = os.path.join(appdata, "3D Voxtra")
     os.makedirs(settings, exist_ok=True)
     red = os.path.join(settings, "red.jpg")
