@@ -25,6 +25,11 @@ constexpr long MaxDecoderMemory = 256L << 20;
 // Legitimate progressive pictures have about ten scans, and every scan
 // revisits the whole picture: a flood of them would take minutes.
 constexpr int MaxScans = 256;
+// A picture's compressed data stays well within a few bytes per pixel; a
+// file that goes on much longer (a header followed by a gigabyte of zeros)
+// is no picture, and reading it to the end would hold the first frame back.
+constexpr uint64_t MaxBytesBeforeHeader = 16u << 20;
+constexpr uint64_t MaxBytesPerPixel = 16;
 
 // Everything a decode touches after setjmp lives here rather than in locals
 // of the function that called setjmp, so nothing is indeterminate after
@@ -39,6 +44,9 @@ struct DecodeSession {
     std::vector<JSAMPLE> inkRow;         // one CMYK scanline
     int width = 0;
     int height = 0;
+    uint64_t bytesRead = 0;
+    uint64_t byteLimit = MaxBytesBeforeHeader;
+    boolean (*fillFromFile)(j_decompress_ptr) = nullptr;  // the stdio source's own
 };
 
 DecodeSession& SessionOf(j_common_ptr cinfo) {
@@ -49,6 +57,16 @@ DecodeSession& SessionOf(j_common_ptr cinfo) {
     DecodeSession& session = SessionOf(cinfo);
     std::snprintf(session.reason, sizeof session.reason, format, a, b);
     std::longjmp(session.escape, 1);
+}
+
+// The stdio source's refill, counting what it reads against the limit.
+boolean FillCounted(j_decompress_ptr cinfo) {
+    DecodeSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+    const boolean filled = session.fillFromFile(cinfo);
+    session.bytesRead += cinfo->src->bytes_in_buffer;
+    if (session.bytesRead > session.byteLimit)
+        Refuse(reinterpret_cast<j_common_ptr>(cinfo), "the file goes on far longer than a picture's data");
+    return filled;
 }
 
 // Replaces libjpeg's handler, which would end the process.
@@ -112,7 +130,11 @@ bool Decode(DecodeSession& s, std::FILE* file, int sideLimit) {
     s.progress.progress_monitor = OnDecodeProgress;
     s.cinfo.progress = &s.progress;
     jpeg_stdio_src(&s.cinfo, file);
+    s.fillFromFile = s.cinfo.src->fill_input_buffer;
+    s.cinfo.src->fill_input_buffer = FillCounted;
     jpeg_read_header(&s.cinfo, TRUE);
+    s.byteLimit = s.bytesRead + MaxBytesBeforeHeader +
+                  MaxBytesPerPixel * uint64_t{s.cinfo.image_width} * s.cinfo.image_height;
 
     bool ink = false;
     switch (s.cinfo.jpeg_color_space) {
@@ -167,7 +189,12 @@ bool Decode(DecodeSession& s, std::FILE* file, int sideLimit) {
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) Refuse(common, "the decoder stalled");
         if (ink) InkToRgb(s.inkRow.data(), target, w, inverted);
     }
-    jpeg_finish_decompress(&s.cinfo);
+    // Every pixel is decoded: what follows up to the end marker cannot change
+    // the picture, and a single-scan file may go on for ever.
+    if (jpeg_has_multiple_scans(&s.cinfo))
+        jpeg_finish_decompress(&s.cinfo);
+    else
+        jpeg_abort_decompress(&s.cinfo);
     jpeg_destroy_decompress(&s.cinfo);
     s.width = int(w);
     s.height = int(h);

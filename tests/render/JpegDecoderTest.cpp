@@ -101,4 +101,20 @@ TEST(JpegDecoder, RefusesWhatIsNotAPictureWithOneLineOfReason) {
     }
 }
 
+// A header and then zeros for ever (a sparse file, so the disk holds none of
+// them): the verdict comes from the first bytes, not after reading them all.
+TEST(JpegDecoder, AFileThatGoesOnPastItsPictureIsNotReadToTheEnd) {
+    const std::string whole = ReadBytes(VOXTRA_DEFAULT_PICTURE);
+    // Everything up to the start of the entropy-coded data.
+    const size_t scan = whole.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    const size_t data = scan + 2 + (size_t(uint8_t(whole[scan + 2])) << 8 | uint8_t(whole[scan + 3]));
+    const fs::path path = WriteFixture("endless.jpg", whole.substr(0, data));
+    fs::resize_file(path, uint64_t{8} << 30);
+    const Result r = Decode(path, TextureSideCeiling);
+    EXPECT_EQ(r.reason.find('\n'), std::string::npos) << r.reason;
+    EXPECT_EQ(r.printed, "");
+    fs::remove(path);
+}
+
 }  // namespace
