@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The Windows saver (3dvoxtrass.scr) under Wine with two monitors: one wide
+Xvfb screen cut in a left (primary) and a right monitor with RandR monitor
+objects, which Wine sees through Xinerama when its XRandR use is off.
+
+    monitors_wine_e2e.py BUILD_WINDOWS_DIR
+
+The well is drawn on the left monitor; a mapped window of the saver covers
+the right one; a click there, or a key pressed while the pointer is there,
+ends the saver with 0.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from saver_wine_e2e import Failure, Wine, check, lit_fraction, wait_end, wait_for_drawing  # noqa: E402
+
+LEFT = (0, 0, 1280, 1024)
+RIGHT = (1280, 0, 2560, 1024)
+
+
+def run(wine, *command):
+    return subprocess.run(list(command), env=wine.env, capture_output=True, text=True).stdout
+
+
+def split_screen(wine):
+    """Two monitors on the one screen, and Wine told to find them through
+    Xinerama (XRandR would report the single output)."""
+    run(wine, "xrandr", "--setmonitor", "left", "1280/340x1024/270+0+0", "screen")
+    run(wine, "xrandr", "--setmonitor", "right", "1280/340x1024/270+1280+0", "none")
+    monitors = run(wine, "xrandr", "--listmonitors")
+    check("Monitors: 2" in monitors, "xrandr did not make two monitors: %r" % monitors)
+    status = wine.quiet(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR",
+                         "/d", "N", "/f"], 120)
+    check(status == 0, "reg add ended with %s" % status)
+    wine.quiet(["wineserver", "-k"], 60)
+
+
+def covers(wine, pid, box):
+    """The mapped windows of process pid whose area holds box."""
+    found = []
+    for line in run(wine, "xwininfo", "-root", "-tree").splitlines():
+        window = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+        if not window:
+            continue
+        wid, w, h, x, y = window.group(1), *map(int, window.groups()[1:])
+        if not (x <= box[0] and y <= box[1] and x + w >= box[2] and y + h >= box[3]):
+            continue
+        owner = re.search(r"= (\d+)", run(wine, "xprop", "-id", wid, "_NET_WM_PID"))
+        if owner and int(owner.group(1)) == pid and "IsViewable" in run(wine, "xwininfo", "-id", wid):
+            found.append(wid)
+    return found
+
+
+def two_monitors(wine):
+    split_screen(wine)
+    for name, ending in (("a click on the right monitor", ["click", "1"]),
+                         ("a key with the pointer on the right monitor", ["key", "q"])):
+        folder = wine.folder()
+        saver = wine.start(folder)
+        wait_for_drawing(wine, saver, box=LEFT)
+        time.sleep(2)
+        check(lit_fraction(wine, LEFT) > 0.01, "the well is not on the left monitor")
+        check(lit_fraction(wine, RIGHT) == 0, "something lit on the right monitor")
+        check(covers(wine, saver.pid, RIGHT), "no mapped window of the saver covers the right monitor")
+        check(not covers(wine, saver.pid, (0, 0, 2560, 1024)), "one window spans both monitors")
+        wine.xdotool("mousemove", "1900", "500")
+        time.sleep(1)
+        check(saver.poll() is None, "moving onto the right monitor ended the saver")
+        wine.xdotool(*ending)
+        status = wait_end(saver)
+        check(status == 0, "%s ended it with %s" % (name, status))
+        time.sleep(1)
+
+
+def main():
+    wine = Wine(sys.argv[1], screen="2560x1024x24")
+    try:
+        two_monitors(wine)
+    except Failure as failure:
+        print("FAIL two_monitors: %s" % failure)
+        return 1
+    finally:
+        wine.close()
+    print("ok two_monitors")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
