@@ -84,6 +84,8 @@ def main():
         print("FAIL two_monitors: %s" % failure)
         return 1
     finally:
+        # The prefix is shared with the other Windows tests: leave it as found.
+        wine.quiet(["wine", "reg", "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f"], 120)
         wine.close()
     print("ok two_monitors")
     return 0

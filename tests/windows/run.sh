@@ -23,5 +23,8 @@ for case in switches keys_and_buttons settings_where_windows_starts_it hostile_f
     python3 "$root/tests/windows/saver_wine_e2e.py" "$out" "$case"
 done
 
+echo "--- saver: two monitors"
+python3 "$root/tests/windows/monitors_wine_e2e.py" "$out"
+
 echo "--- setup program"
 "$root/tests/windows/installer_test.sh" "$out"
