@@ -131,12 +131,13 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
 //
 // This relies on dynamic linking: libglut.so resolves XCreateWindow through
 // the global symbol scope, where the executable comes before libX11.so,
-// provided the executable exports the symbol (-Wl,--export-dynamic-symbol,
-// set where the saver is linked); glibc's dlsym(RTLD_NEXT) then finds
-// libX11's own. A build that links freeglut or libX11 statically, or drops
-// the export, silently bypasses this function and the hosted window would
-// open at the top level: the host tests watch the root window for exactly
-// that and fail.
+// provided the executable exports the symbol (GNU ld does so because
+// libglut.so refers to it; -Wl,--export-dynamic-symbol, set where the saver
+// is linked, says so outright); glibc's dlsym(RTLD_NEXT) then finds libX11's
+// own. A build that links freeglut or libX11 statically, or hides the
+// symbol, silently bypasses this function and the hosted window opens at the
+// top level: the host tests watch the root window for exactly that and fail
+// (checked with the symbol made local in this object).
 //
 // Set only while GLUT creates the saver's window: the window that GLUT asks
 // for at the top level is made inside this one instead.
