@@ -13,6 +13,7 @@
 #include "render/RenderSetup.h"
 #include "render/TextOverlay.h"
 #include "render/Transforms.h"
+#include "shell/DrawingSurface.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
 #include "shell/Settings.h"
@@ -47,14 +48,21 @@ int main(int argc, char** argv) {
     glutInitWindowPosition(40, 40);
     CreateSaverWindow(WindowTitle);
     glutSetCursor(GLUT_CURSOR_NONE);
+    glutDisplayFunc(&OnWindowDisplay);
+    glutReshapeFunc(&OnWindowReshape);
+    glutMouseFunc(&OnMouse);
+    glutKeyboardFunc(&OnKeyboard);
+
+    CreateDrawingSurface();
+    glutSetCursor(GLUT_CURSOR_NONE);
     // Where the driver offers it, a swap interval of one lets a real display
     // pace the frames as well.
     RequestVerticalSync();
 
     // GLUT accepts redraw requests only once a window exists; nothing asks
     // for one before this point.
-    windowHooks.requestRedraw = &glutPostRedisplay;
-    windowHooks.setupProjection = &SetupProjection;
+    windowHooks.requestRedraw = &RequestSurfaceRedraw;
+    windowHooks.setupProjection = &SetupSurfaceProjection;
     windowHooks.waitForEvents = &WaitForWindowEvents;
 
     glutDisplayFunc(&OnDisplay);
@@ -63,6 +71,7 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(&OnKeyboard);
     SetupRendering();
     glutIdleFunc(WithHostPolling(&OnIdle));
+    SelectSaverWindow();
     ShowSaverWindow();
     glutMainLoop();
     return 0;  // not reached: the process ends through exit

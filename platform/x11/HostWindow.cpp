@@ -21,6 +21,7 @@ struct Host {
     int width = 0;
     int height = 0;
     bool gone = false;  // its DestroyNotify has been read
+    int glutWindow = 0;  // the saver's window inside it
 };
 Host host;
 
@@ -228,7 +229,7 @@ void CreateSaverWindow(const char* title) {
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(host.width, host.height);
     adoptingParent = host.window;
-    glutCreateWindow(title);
+    host.glutWindow = glutCreateWindow(title);
     adoptingParent = 0;
 }
 
@@ -258,7 +259,11 @@ void PollHostWindow() {
     if (width != host.width || height != host.height) {
         host.width = width;
         host.height = height;
+        // Whichever window the last callback left current.
+        const int current = glutGetWindow();
+        glutSetWindow(host.glutWindow);
         glutReshapeWindow(width, height);
+        glutSetWindow(current);
     }
 }
 
