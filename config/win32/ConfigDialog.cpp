@@ -415,6 +415,9 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             (header->idFrom == IDC_TICK_ARROWS || header->idFrom == IDC_SPIN_ARROWS)) {
             const int field = header->idFrom == IDC_TICK_ARROWS ? IDC_TICK : IDC_SPIN;
             const NMUPDOWN* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+            // The number being typed counts first, so that stepping from it
+            // over 0 knows which way it came.
+            Commit(*d, field, FieldValue(*d, field));
             Commit(*d, field, int64_t(FieldValue(*d, field)) + step->iDelta);
             SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);  // the arrows' own position stays
             return TRUE;
