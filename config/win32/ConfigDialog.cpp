@@ -34,6 +34,7 @@ constexpr UINT PreviewPollMs = 200;
 // The arrows keep no number of their own (theirs stop at 16 bits of a
 // signed value in the buddy); they only say which way and how far.
 constexpr int ArrowsMiddle = 500;
+constexpr int ThumbnailSide = 96;
 
 enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
 constexpr int SwitchIds[SwitchCount] = {IDC_GRID_LINES, IDC_SPIN_X, IDC_SPIN_Y, IDC_SPIN_Z, IDC_TEXTURES};
@@ -202,10 +203,21 @@ void MakeDib(Dialog& d, int width, int height) {
     d.dibHeight = h;
 }
 
+// The density of the monitor the control is on; Windows before 10 knows
+// only the system's.
+int Dpi(const DRAWITEMSTRUCT& item) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto forWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return forWindow ? int(forWindow(item.hwndItem)) : GetDeviceCaps(item.hDC, LOGPIXELSY);
+}
+
 void DrawThumbnail(Dialog& d, const DRAWITEMSTRUCT& item) {
     const RECT& r = item.rcItem;
     FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
-    const int side = std::min(r.right - r.left, r.bottom - r.top);
+    // 96 pixels at 96 dots per inch, and as many inches at any other density.
+    const int side = std::min({MulDiv(ThumbnailSide, Dpi(item), 96),
+                               int(r.right - r.left), int(r.bottom - r.top)});
     const DecodedPicture& p = d.decoded;
     if (p.width <= 0 || p.height <= 0 || side <= 0) {
         const int icon = GetSystemMetrics(SM_CXICON);
