@@ -53,8 +53,7 @@ bool Preview::Open(std::string& reason) {
     return true;
 }
 
-bool Preview::Restart(unsigned long window, const SettingsRecord& record,
-                      const std::string& workingFolder, std::string& reason) {
+bool Preview::WriteDraft(const SettingsRecord& record, const std::string& workingFolder, std::string& reason) {
     Stop();
     if (folder.Path().empty()) {
         reason = "the preview has no folder";
@@ -66,9 +65,20 @@ bool Preview::Restart(unsigned long window, const SettingsRecord& record,
         reason = std::string("cannot write the preview's settings: ") + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool Preview::Restart(unsigned long window, const SettingsRecord& record,
+                      const std::string& workingFolder, std::string& reason) {
+    if (!WriteDraft(record, workingFolder, reason)) return false;
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);
     return saverProcess.Start(saver, folder.Path(), {{HostWindowVariable, id}}, reason);
+}
+
+bool Preview::RunFullScreen(const SettingsRecord& record, const std::string& workingFolder,
+                            std::string& reason) {
+    return WriteDraft(record, workingFolder, reason) && saverProcess.Start(saver, folder.Path(), {}, reason);
 }
 
 void Preview::Close() {

@@ -1,7 +1,9 @@
 #pragma once
-// The live preview: the saver itself, drawing into a window of the dialog
-// (the host window convention), started in a private folder that holds a
-// draft settings file. Neither the saver nor the folder outlives the dialog.
+// The preview: the saver itself, started in a private folder that holds a
+// draft settings file, either drawing into a window of the dialog (the X
+// host window convention) or, where there is no such convention, on the
+// whole screen until it ends. Neither the saver nor the folder outlives the
+// dialog.
 #include <string>
 
 #include "platform/Process.h"
@@ -15,6 +17,9 @@ public:
     // into window. Picture names are made absolute against workingFolder.
     bool Restart(unsigned long window, const SettingsRecord& record,
                  const std::string& workingFolder, std::string& reason);
+    // Ends the running saver, writes the draft and starts a saver on its
+    // own, which covers the screen until a key ends it.
+    bool RunFullScreen(const SettingsRecord& record, const std::string& workingFolder, std::string& reason);
     // Ends the running saver and waits until it is gone.
     void Stop() { saverProcess.Stop(); }
     // Stop, then remove the private folder.
@@ -22,8 +27,9 @@ public:
     // True, once, when the running saver ended by itself.
     bool EndedByItself() { return saverProcess.EndedByItself(); }
 
-
 private:
+    bool WriteDraft(const SettingsRecord& record, const std::string& workingFolder, std::string& reason);
+
     std::string saver;
     PrivateFolder folder;
     ChildProcess saverProcess;

@@ -1,0 +1,508 @@
+// The settings dialog on Windows: the eight values of the settings file in
+// the working directory, as the saver's own loader reads them, and a preview
+// that runs the saver on the whole screen with the values shown.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/PictureCheck.h"
+#include "config/Preview.h"
+#include "config/win32/resource.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "render/JpegDecoder.h"
+#include "shell/ProgramNames.h"
+#include "shell/Settings.h"
+
+namespace {
+
+constexpr const wchar_t* ErrorTitle = L"3D Voxtra Screen Saver Settings: not saved";
+constexpr const wchar_t* RefusedTitle = L"3D Voxtra Screen Saver Settings: picture refused";
+constexpr const wchar_t* PreviewTitle = L"3D Voxtra Screen Saver Settings: no preview";
+constexpr UINT_PTR PreviewTimer = 1;
+constexpr UINT PreviewPollMs = 200;
+// The arrows keep no number of their own (theirs stop at 16 bits of a
+// signed value in the buddy); they only say which way and how far.
+constexpr int ArrowsMiddle = 500;
+constexpr int ThumbnailSide = 96;
+
+enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
+constexpr int SwitchIds[SwitchCount] = {IDC_GRID_LINES, IDC_SPIN_X, IDC_SPIN_Y, IDC_SPIN_Z, IDC_TEXTURES};
+
+struct Dialog {
+    HWND window = nullptr;
+
+    // The value of each switch. A checkbox shows only on or off, so a value
+    // such as -2 is kept as it is until its box is toggled.
+    int32_t switchValues[SwitchCount] = {};
+    std::string picture;  // as the settings file will hold it
+    // The pause takes no negative value but one the file already holds.
+    int32_t tickLow = 0;
+    int32_t lastSpinPeriod = DefaultSpinPeriodMs;
+    bool filling = false;
+
+    // The picture as the saver would wear it, and the same fitted to the
+    // thumbnail as a bottom-up BGR DIB (the decoder also stores the bottom
+    // row first).
+    DecodedPicture decoded;
+    std::vector<unsigned char> dib;
+    int dibWidth = 0;
+    int dibHeight = 0;
+
+    std::string workingFolder;  // UTF-8
+    std::wstring workingFolderWide;
+    Preview preview;
+    bool previewRunning = false;
+    bool ended = false;
+};
+
+// ---- text ---------------------------------------------------------------------
+
+// Settings bytes to UTF-16: UTF-8 when they are valid UTF-8, else the ANSI
+// code page, as the file functions read names.
+std::wstring Wide(const std::string& bytes) {
+    if (bytes.empty()) return L"";
+    for (UINT page : {UINT(CP_UTF8), UINT(CP_ACP)}) {
+        const DWORD flags = page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int n = MultiByteToWideChar(page, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+        if (n <= 0) continue;
+        std::wstring wide(size_t(n), L'\0');
+        MultiByteToWideChar(page, flags, bytes.data(), int(bytes.size()), &wide[0], n);
+        return wide;
+    }
+    return L"";
+}
+
+// UTF-16 to UTF-8; false for text that has no UTF-8 form (a lone surrogate).
+bool Utf8(const std::wstring& wide, std::string& bytes) {
+    bytes.clear();
+    if (wide.empty()) return true;
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    if (n <= 0) return false;
+    bytes.assign(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), int(wide.size()), &bytes[0], n, nullptr,
+                        nullptr);
+    return true;
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    std::wstring text(size_t(GetWindowTextLengthW(item)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(item, &text[0], int(text.size()))));
+    return text;
+}
+
+void SetText(HWND dialog, int id, const std::string& utf8) { SetDlgItemTextW(dialog, id, Wide(utf8).c_str()); }
+
+void Message(Dialog& d, const wchar_t* title, UINT icon, const std::string& text) {
+    MessageBoxW(d.window, Wide(text).c_str(), title, MB_OK | icon);
+}
+
+// ---- the numbers ----------------------------------------------------------------
+
+// A field's number, read as the saver reads the file's lines.
+int32_t FieldValue(Dialog& d, int id) {
+    std::string ascii;
+    for (wchar_t c : ItemText(d.window, id)) ascii += c < 128 ? char(c) : '?';
+    return ParseSettingsNumber(ascii.c_str());
+}
+
+int32_t Clamp(int64_t value, int32_t low) {
+    return value < low ? low : value > INT32_MAX ? INT32_MAX : int32_t(value);
+}
+
+void SetField(Dialog& d, int id, int32_t value) {
+    const std::wstring text = std::to_wstring(value);
+    if (ItemText(d.window, id) != text) SetDlgItemTextW(d.window, id, text.c_str());
+}
+
+// Puts value into a field as the number it will hold. The saver spins a
+// period of 0 at the default period, so 0 passes on to the other direction
+// when stepped from 1 or -1, and to the default otherwise.
+void Commit(Dialog& d, int id, int64_t value) {
+    if (id == IDC_TICK) {
+        SetField(d, id, Clamp(value, d.tickLow));
+        return;
+    }
+    int32_t period = Clamp(value, INT32_MIN);
+    if (period == 0) period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : DefaultSpinPeriodMs;
+    d.lastSpinPeriod = period;
+    SetField(d, id, period);
+}
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+void UpdateNotes(Dialog& d) {
+    const int32_t tick = Clamp(FieldValue(d, IDC_TICK), d.tickLow);
+    SetText(d.window, IDC_TICK_NOTE,
+            tick <= 0 ? "a move on every frame" : Number(MovesPerSecond(tick)) + " moves per second");
+    const int32_t period = EffectiveSpinPeriod(FieldValue(d, IDC_SPIN));
+    SetText(d.window, IDC_SPIN_NOTE,
+            period > 0 ? "forward, " + Number(SpinDegreesPerSecond(period)) + " degrees per second"
+                       : "backward, " + Number(-SpinStepDegrees(period)) + " degrees every frame");
+}
+
+// ---- the picture ------------------------------------------------------------------
+
+std::string Absolute(const Dialog& d, const std::string& name) {
+    return IsAbsolutePath(name) ? name : JoinPath(d.workingFolder, name);
+}
+
+void ShowPicture(Dialog& d) {
+    SetText(d.window, IDC_PICTURE_NAME, d.picture);
+    PictureVerdict verdict = JudgePicture(d.picture);
+    std::string message = verdict.message;
+    if (d.switchValues[Textures] == 0) message = "Textures are off, so no picture is shown. " + message;
+    SetText(d.window, IDC_VERDICT, message);
+    d.decoded = std::move(verdict.picture);
+    d.dib.clear();
+    d.dibWidth = d.dibHeight = 0;
+    InvalidateRect(GetDlgItem(d.window, IDC_THUMBNAIL), nullptr, TRUE);
+}
+
+// Fits the picture into width x height, averaging when it shrinks, as DIB
+// rows of BGR padded to four bytes.
+void MakeDib(Dialog& d, int width, int height) {
+    const DecodedPicture& p = d.decoded;
+    if (d.dibWidth == width && d.dibHeight == height && !d.dib.empty()) return;
+    std::vector<unsigned char> shrunk;
+    const unsigned char* rgb = p.pixels.data();
+    int w = p.width, h = p.height;
+    if (width < p.width) {  // the aspect is kept, so the height shrinks too
+        shrunk = ShrinkPixels(p.pixels.data(), p.width, p.height, width, height);
+        rgb = shrunk.data();
+        w = width;
+        h = height;
+    }
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    d.dib.assign(stride * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* from = rgb + (size_t(y) * w + x) * 3;
+            unsigned char* to = &d.dib[size_t(y) * stride + size_t(x) * 3];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
+    d.dibWidth = w;
+    d.dibHeight = h;
+}
+
+// The density of the monitor the control is on; Windows before 10 knows
+// only the system's.
+int Dpi(const DRAWITEMSTRUCT& item) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto forWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return forWindow ? int(forWindow(item.hwndItem)) : GetDeviceCaps(item.hDC, LOGPIXELSY);
+}
+
+void DrawThumbnail(Dialog& d, const DRAWITEMSTRUCT& item) {
+    const RECT& r = item.rcItem;
+    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+    // 96 pixels at 96 dots per inch, and as many inches at any other density.
+    const int side = std::min({MulDiv(ThumbnailSide, Dpi(item), 96),
+                               int(r.right - r.left), int(r.bottom - r.top)});
+    const DecodedPicture& p = d.decoded;
+    if (p.width <= 0 || p.height <= 0 || side <= 0) {
+        const int icon = GetSystemMetrics(SM_CXICON);
+        DrawIconEx(item.hDC, r.left + (r.right - r.left - icon) / 2, r.top + (r.bottom - r.top - icon) / 2,
+                   LoadIconW(nullptr, IDI_WARNING), icon, icon, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    const double scale = double(side) / std::max(p.width, p.height);
+    const int w = std::max(1, int(p.width * scale));
+    const int h = std::max(1, int(p.height * scale));
+    MakeDib(d, w, h);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = d.dibWidth;
+    info.bmiHeader.biHeight = d.dibHeight;  // positive: the bottom row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(item.hDC, COLORONCOLOR);
+    StretchDIBits(item.hDC, r.left + (r.right - r.left - w) / 2, r.top + (r.bottom - r.top - h) / 2, w, h, 0, 0,
+                  d.dibWidth, d.dibHeight, d.dib.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The name the settings file keeps for a chosen file: relative when the file
+// lies inside the working directory, which Windows compares without case.
+std::wstring NameForChosenFile(const Dialog& d, const std::wstring& file) {
+    std::wstring prefix = d.workingFolderWide;
+    if (prefix.empty()) return file;
+    if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+    if (file.size() > prefix.size() &&
+        CompareStringOrdinal(file.c_str(), int(prefix.size()), prefix.c_str(), int(prefix.size()), TRUE) ==
+            CSTR_EQUAL)
+        return file.substr(prefix.size());
+    return file;
+}
+
+void Browse(Dialog& d) {
+    std::vector<wchar_t> file(32768, L'\0');
+    // Start at the picture when it is a file; the chooser cannot show others.
+    const std::string current = Absolute(d, d.picture);
+    if (RegularFileProblem(current.c_str()).empty()) {
+        const std::wstring wide = Wide(current);
+        if (wide.size() < file.size()) wide.copy(file.data(), wide.size());
+    }
+    OPENFILENAMEW open = {};
+    open.lStructSize = sizeof open;
+    open.hwndOwner = d.window;
+    open.lpstrFilter = L"JPEG pictures (*.jpg;*.jpeg;*.jfif)\0*.jpg;*.jpeg;*.jfif\0All files (*.*)\0*.*\0";
+    open.nFilterIndex = 1;
+    open.lpstrFile = file.data();
+    open.nMaxFile = DWORD(file.size());
+    open.lpstrInitialDir = d.workingFolderWide.c_str();
+    open.lpstrTitle = L"Choose the picture";
+    // The working directory must stay put: it is where the settings are saved.
+    // The dialog writes the settings file and nothing else, not even the list
+    // of recently used files.
+    open.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+                 OFN_DONTADDTORECENT | OFN_ENABLESIZING;
+    if (!GetOpenFileNameW(&open)) return;
+
+    std::string name;
+    const char* problem = Utf8(NameForChosenFile(d, file.data()), name)
+                              ? PictureNameProblem(name)
+                              : "the picture's name cannot be written in UTF-8";
+    if (problem) {
+        Message(d, RefusedTitle, MB_ICONWARNING,
+                "This picture cannot be chosen.\n\n" + std::string(problem) + "; the picture stays " + d.picture +
+                    ".");
+        return;
+    }
+    d.picture = name;
+    ShowPicture(d);
+}
+
+// ---- the values ---------------------------------------------------------------------
+
+// The values as they stand, a number still being typed included.
+SettingsRecord Current(Dialog& d) {
+    Commit(d, IDC_TICK, FieldValue(d, IDC_TICK));
+    Commit(d, IDC_SPIN, FieldValue(d, IDC_SPIN));
+    SettingsRecord r;
+    r.tickIntervalMs = FieldValue(d, IDC_TICK);
+    r.spinPeriodMs = FieldValue(d, IDC_SPIN);
+    r.showGridLines = d.switchValues[GridLines];
+    r.spinAboutX = d.switchValues[SpinX];
+    r.spinAboutY = d.switchValues[SpinY];
+    r.spinAboutZ = d.switchValues[SpinZ];
+    r.texturesEnabled = d.switchValues[Textures];
+    r.textureFile = d.picture;
+    return r;
+}
+
+void Fill(Dialog& d, const SettingsRecord& r) {
+    d.filling = true;
+    d.tickLow = r.tickIntervalMs < 0 ? r.tickIntervalMs : 0;
+    SetField(d, IDC_TICK, r.tickIntervalMs);
+    SetField(d, IDC_SPIN, r.spinPeriodMs);
+    d.lastSpinPeriod = r.spinPeriodMs;
+    const int32_t values[SwitchCount] = {r.showGridLines, r.spinAboutX, r.spinAboutY, r.spinAboutZ,
+                                         r.texturesEnabled};
+    for (int i = 0; i < SwitchCount; ++i) {
+        d.switchValues[i] = values[i];
+        CheckDlgButton(d.window, SwitchIds[i], values[i] != 0 ? BST_CHECKED : BST_UNCHECKED);
+    }
+    d.picture = r.textureFile;
+    ShowPicture(d);
+    UpdateNotes(d);
+    d.filling = false;
+}
+
+// Every way the dialog ends comes here: no preview is left behind.
+void Finish(Dialog& d, int status) {
+    if (d.ended) return;
+    d.ended = true;
+    KillTimer(d.window, PreviewTimer);
+    d.preview.Close();
+    d.previewRunning = false;
+    DestroyWindow(d.window);
+    PostQuitMessage(status);
+}
+
+void Save(Dialog& d) {
+    const SettingsRecord record = Current(d);
+    std::string reason;
+    if (ReplaceFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
+        Finish(d, 0);
+        return;
+    }
+    // Also on standard error, for whoever started the dialog from a console.
+    std::fprintf(stderr, "%s: settings not saved: %s\n", ConfigurationProgram, reason.c_str());
+    Message(d, ErrorTitle, MB_ICONERROR,
+            "The settings were not saved.\n\nThe file " + std::string(SettingsFileName) + " was left as it was: " +
+                reason + ".");
+}
+
+void StartPreview(Dialog& d) {
+    const SettingsRecord record = Current(d);
+    // A saver still running holds its folder, which a new one replaces.
+    d.preview.Close();
+    std::string reason;
+    if (!d.preview.Open(reason) || !d.preview.RunFullScreen(record, d.workingFolder, reason)) {
+        d.preview.Close();
+        Message(d, PreviewTitle, MB_ICONWARNING, "The preview cannot run: " + reason + ".");
+        return;
+    }
+    d.previewRunning = true;
+    SetTimer(d.window, PreviewTimer, PreviewPollMs, nullptr);
+}
+
+void WatchPreview(Dialog& d) {
+    if (!d.previewRunning || !d.preview.EndedByItself()) return;
+    d.previewRunning = false;
+    KillTimer(d.window, PreviewTimer);
+    d.preview.Close();
+    SetForegroundWindow(d.window);
+}
+
+// ---- the window -----------------------------------------------------------------------
+
+void Command(Dialog& d, int id, int code) {
+    switch (id) {
+    case IDC_TICK:
+    case IDC_SPIN:
+        if (code == EN_CHANGE && !d.filling) UpdateNotes(d);
+        if (code == EN_KILLFOCUS && !d.ended) Commit(d, id, FieldValue(d, id));
+        return;
+    case IDC_BROWSE: Browse(d); return;
+    case IDC_DEFAULTS: Fill(d, SettingsRecord()); return;
+    case IDC_PREVIEW: StartPreview(d); return;
+    case IDOK: Save(d); return;
+    case IDCANCEL: Finish(d, 0); return;
+    default: break;
+    }
+    for (int i = 0; i < SwitchCount; ++i)
+        if (id == SwitchIds[i] && code == BN_CLICKED && !d.filling) {
+            d.switchValues[i] = IsDlgButtonChecked(d.window, id) == BST_CHECKED ? 1 : 0;
+            if (i == Textures) ShowPicture(d);
+        }
+}
+
+void SetIcons(HWND window) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (auto [which, metric] : {std::pair<WPARAM, int>{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+        const int side = GetSystemMetrics(metric);
+        HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, side, side, LR_SHARED);
+        SendMessageW(window, WM_SETICON, which, LPARAM(icon));
+    }
+}
+
+INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Dialog* d = reinterpret_cast<Dialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        d = reinterpret_cast<Dialog*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        d->window = window;
+        SetIcons(window);
+        for (int arrows : {IDC_TICK_ARROWS, IDC_SPIN_ARROWS}) {
+            SendDlgItemMessageW(window, arrows, UDM_SETRANGE32, 0, 2 * ArrowsMiddle);
+            SendDlgItemMessageW(window, arrows, UDM_SETPOS32, 0, ArrowsMiddle);
+        }
+        for (int field : {IDC_TICK, IDC_SPIN}) SendDlgItemMessageW(window, field, EM_SETLIMITTEXT, 20, 0);
+        return TRUE;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (d && header->code == UDN_DELTAPOS &&
+            (header->idFrom == IDC_TICK_ARROWS || header->idFrom == IDC_SPIN_ARROWS)) {
+            const int field = header->idFrom == IDC_TICK_ARROWS ? IDC_TICK : IDC_SPIN;
+            const NMUPDOWN* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+            // The number being typed counts first, so that stepping from it
+            // over 0 knows which way it came.
+            Commit(*d, field, FieldValue(*d, field));
+            Commit(*d, field, int64_t(FieldValue(*d, field)) + step->iDelta);
+            SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);  // the arrows' own position stays
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_DRAWITEM:
+        if (d && wParam == IDC_THUMBNAIL) {
+            DrawThumbnail(*d, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        if (d) Command(*d, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_TIMER:
+        if (d && wParam == PreviewTimer) WatchPreview(*d);
+        return TRUE;
+    case WM_CLOSE:
+        if (d) Finish(*d, 0);
+        return TRUE;
+    case WM_ENDSESSION:
+        if (d && wParam) d->preview.Close();
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+std::wstring CurrentFolder() {
+    std::wstring folder(size_t(GetCurrentDirectoryW(0, nullptr)) + 1, L'\0');
+    folder.resize(GetCurrentDirectoryW(DWORD(folder.size()), &folder[0]));
+    return folder;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+    InstallCrashCleanup();
+
+    Dialog d;
+    d.workingFolderWide = CurrentFolder();
+    if (!Utf8(d.workingFolderWide, d.workingFolder)) {
+        MessageBoxW(nullptr, L"The working folder's name cannot be written in UTF-8; nothing was changed.",
+                    ErrorTitle, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    if (CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, DialogProcedure,
+                           reinterpret_cast<LPARAM>(&d)) == nullptr)
+        return 1;
+    Fill(d, ReadSettingsFile());
+    ShowWindow(d.window, show);
+    SetForegroundWindow(d.window);
+
+    HACCEL keys = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_SETTINGS));
+    MSG message;
+    int status = 0;
+    while (true) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            status = int(message.wParam);
+            break;
+        }
+        if (got < 0) {
+            status = 1;
+            break;
+        }
+        if (!d.ended && TranslateAcceleratorW(d.window, keys, &message)) continue;
+        if (!d.ended && IsDialogMessageW(d.window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    d.preview.Close();
+    return status;
+}
