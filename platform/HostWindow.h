@@ -25,6 +25,10 @@ bool IsWindowIdSwitch(const char* argument);
 // opened then.
 bool ConnectToHostWindow(int argc, char** argv);
 
+// The size the saver's window will have: the host's window, or else the
+// screen. Needs no GLUT and opens no OpenGL, so it may come before glutInit.
+void SaverWindowSize(int& width, int& height);
+
 // Creates the saver's GLUT window (the current GLUT window afterwards): a
 // top-level window of the initial size, or, hosted, a child of the host's
 // window that covers it.

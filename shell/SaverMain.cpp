@@ -2,12 +2,14 @@
 // built (ProcessObjects.cpp) when it starts.
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/EventWait.h"
 #include "platform/Files.h"
 #include "platform/HostWindow.h"
 #include "platform/Process.h"
+#include "platform/Rasteriser.h"
 #include "platform/SwapControl.h"
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
@@ -18,6 +20,13 @@
 #include "shell/SaverCallbacks.h"
 #include "shell/Settings.h"
 #include "shell/WindowHooks.h"
+
+namespace {
+
+// See PreferRasterisingOnOneThread below.
+constexpr int LargestSquareForOneRasteriserThread = 1440;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Blank for the first ten seconds, before any credit can come up.
@@ -39,6 +48,14 @@ int main(int argc, char** argv) {
     // A host window id that names no usable window ends the saver here,
     // before any window is opened.
     if (!ConnectToHostWindow(argc, argv)) return 1;
+
+    // llvmpipe's worker threads cost more in wake-ups and sync than they save
+    // at one frame per spin step, as long as one thread draws a full well
+    // well inside the spin period: measured up to squares of this side. Mesa
+    // reads the choice when GLUT first asks for OpenGL, in glutInit.
+    int width = 0, height = 0;
+    SaverWindowSize(width, height);
+    if (std::min(width, height) <= LargestSquareForOneRasteriserThread) PreferRasterisingOnOneThread();
 
     glutInit(&argc, argv);
     // Closing the window ends the process through exit, like the callbacks.

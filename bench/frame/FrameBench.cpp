@@ -36,7 +36,9 @@ namespace {
 struct WindowSize {
     int width, height;
 };
-const WindowSize Sizes[] = {{600, 600}, {1920, 1080}};
+// The last two are the saver's square surface on 2560 x 1440 and 3840 x 2160
+// screens.
+const WindowSize Sizes[] = {{600, 600}, {1920, 1080}, {1440, 1440}, {2160, 2160}};
 
 enum Well { Empty, Typical, Full };
 const char* const WellNames[] = {"empty", "typical", "full"};
@@ -176,14 +178,14 @@ int FramesPerCase() {
 BENCHMARK(BM_Frame)
     // Faces first: the two ways of drawing a well run one right after the other.
     ->ArgNames({"faces", "size", "well", "textures"})
-    ->ArgsProduct({{AllFaces, OnlyVisibleFaces}, {0, 1}, {Empty, Typical, Full}, {0, 1}})
+    ->ArgsProduct({{AllFaces, OnlyVisibleFaces}, {0, 1, 2, 3}, {Empty, Typical, Full}, {0, 1}})
     ->Iterations(FramesPerCase())
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ClearAndSwap)
     ->ArgName("size")
-    ->DenseRange(0, 1)
+    ->DenseRange(0, 3)
     ->Iterations(FramesPerCase())
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

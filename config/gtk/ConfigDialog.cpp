@@ -512,6 +512,7 @@ int main(int argc, char** argv) {
     // desktop's list of recently used files.
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
+    EnterSettingsFolder();
     Dialog d;
     theDialog = &d;
     gchar* folder = g_get_current_dir();

@@ -471,6 +471,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
     InstallCrashCleanup();
 
+    // Started by Screen Saver Settings in the system folder, the dialog edits
+    // the user's own settings, which the saver then reads.
+    EnterSettingsFolder();
     Dialog d;
     d.workingFolderWide = CurrentFolder();
     if (!Utf8(d.workingFolderWide, d.workingFolder)) {

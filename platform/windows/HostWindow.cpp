@@ -52,6 +52,12 @@ bool ConnectToHostWindow(int, char**) {
     return true;
 }
 
+// The primary monitor, where the well is drawn.
+void SaverWindowSize(int& width, int& height) {
+    width = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+}
+
 void CreateSaverWindow(const char* title) { glutCreateWindow(title); }
 
 void ShowSaverWindow() {

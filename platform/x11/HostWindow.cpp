@@ -219,6 +219,20 @@ bool ConnectToHostWindow(int argc, char** argv) {
     return true;
 }
 
+void SaverWindowSize(int& width, int& height) {
+    if (host.watch) {
+        width = host.width;
+        height = host.height;
+        return;
+    }
+    width = height = 0;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+        XCloseDisplay(display);
+    }
+}
+
 void CreateSaverWindow(const char* title) {
     if (host.watch == nullptr) {
         glutCreateWindow(title);

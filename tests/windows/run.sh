@@ -23,6 +23,14 @@ for case in switches keys_and_buttons settings_where_windows_starts_it hostile_f
     python3 "$root/tests/windows/saver_wine_e2e.py" "$out" "$case"
 done
 
+for case in cancel_writes_nothing save_keeps_what_the_loader_reads edits_read_back \
+            save_failure_keeps_the_dialog choose_picture preview_runs_full_screen_and_ends \
+            configure_switch_opens_the_dialog; do
+    echo "--- settings dialog: $case"
+    python3 "$root/tests/windows/dialog_e2e.py" "$out/3DVoxtraSSConfig.exe" \
+        "$out/build/voxtra-settings-readback.exe" "$root/default.JPG" "$case"
+done
+
 echo "--- saver: two monitors"
 python3 "$root/tests/windows/monitors_wine_e2e.py" "$out"
 
