@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""CPU use and pace of the real saver at default settings on a 1920 x 1080
-virtual display, side by side for one or more builds.
+"""CPU use and pace of the real saver at default settings on a virtual
+display (1920 x 1080 unless --size says otherwise), side by side for one or
+more builds.
 
-usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] NAME=SAVER ...
+usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] [--size WxH] [--seed N] NAME=SAVER ...
+
+With --seed every run plays the same game (the probe fixes the seed of the
+random generator), so that differences between runs in how full the well is
+do not hide a change.
 
 Each run starts the saver in a fresh folder holding only default.JPG (so
 every setting is its default), lets it warm up for W seconds, then measures
@@ -45,12 +50,12 @@ def read_counters(path):
         return struct.unpack("4Q", f.read(32))
 
 
-def start_display():
+def start_display(size):
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
     if env.get("DISPLAY") and subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
         return env, None
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
                                "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -102,6 +107,8 @@ def one_run(saver, probe, env, xserver, args, work):
     counters = os.path.join(folder, "counters")
     run_env = dict(env, LD_PRELOAD=probe, VOXTRA_PROBE_COUNTERS=counters,
                    VOXTRA_PROBE_SYMBOLS=symbols(saver))
+    if args.seed is not None:
+        run_env["VOXTRA_PROBE_SEED"] = str(args.seed)
     process = subprocess.Popen([saver], cwd=folder, env=run_env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -137,12 +144,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=30.0)
     parser.add_argument("--warmup", type=float, default=5.0)
+    parser.add_argument("--size", default="1920x1080")
+    parser.add_argument("--seed", type=int)
     parser.add_argument("builds", nargs="+", metavar="NAME=SAVER")
     args = parser.parse_args()
     builds = [b.split("=", 1) for b in args.builds]
 
     work = tempfile.mkdtemp(prefix="voxtra-cpu-")
-    env, server = start_display()
+    env, server = start_display(args.size)
     try:
         probe = build_probe(work)
         results = {name: [] for name, _ in builds}
@@ -154,7 +163,9 @@ def main():
                       "autoplayer steps/s %5.2f  spin steps/s %5.2f  key to exit %4.0f ms"
                       % (run + 1, name, r["cpu"], r["xcpu"], r["frames"], r["idle"], r["autoplay"],
                          r["spin"], r["key_ms"]), flush=True)
-        print("\nmedians of %d runs of %.0f s, 1920 x 1080, default settings:" % (args.runs, args.seconds))
+        print("\nmedians of %d runs of %.0f s, %s, default settings%s:"
+              % (args.runs, args.seconds, args.size.replace("x", " x "),
+                 "" if args.seed is None else ", seed %d" % args.seed))
         print("| build | saver CPU (% of one core) | X server CPU | frames/s | idle calls/s | "
               "autoplayer steps/s | spin steps/s | key to exit (ms) |")
         print("|---|---|---|---|---|---|---|---|")

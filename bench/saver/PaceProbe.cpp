@@ -7,6 +7,8 @@
 // address. The counts live in the file named by VOXTRA_PROBE_COUNTERS,
 // mapped shared, so the measurement reads them while the saver runs: four
 // unsigned 64-bit numbers, frames, idle calls, autoplayer steps, spin steps.
+// With VOXTRA_PROBE_SEED set, every srand takes that seed instead, so that
+// every run plays the same game.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -90,4 +92,10 @@ extern "C" void glutIdleFunc(void (*callback)()) {
         reinterpret_cast<void (*)(void (*)())>(dlsym(RTLD_NEXT, "glutIdleFunc"));
     saverIdle = callback;
     registerIdle(callback ? &CountedIdle : nullptr);
+}
+
+extern "C" void srand(unsigned seed) {
+    static const auto seedGenerator = reinterpret_cast<void (*)(unsigned)>(dlsym(RTLD_NEXT, "srand"));
+    if (const char* fixed = std::getenv("VOXTRA_PROBE_SEED")) seed = unsigned(std::strtoul(fixed, nullptr, 10));
+    seedGenerator(seed);
 }
