@@ -29,14 +29,20 @@ bool ConnectToHostWindow(int argc, char** argv);
 // screen. Needs no GLUT and opens no OpenGL, so it may come before glutInit.
 void SaverWindowSize(int& width, int& height);
 
+// True where the saver's window is itself the square in which the well is
+// drawn (the rest of the screen covered otherwise), so that it needs no
+// drawing surface inside it.
+bool SaverWindowIsTheSquare();
+
 // Creates the saver's GLUT window (the current GLUT window afterwards): a
 // top-level window of the initial size, or, hosted, a child of the host's
 // window that covers it.
 void CreateSaverWindow(const char* title);
 
 // Makes the window cover what it should: the whole screen on its own (GLUT's
-// full screen; where there are several monitors, the others are covered in
-// black); nothing to do when hosted, where it already fills the host.
+// full screen, or, where the window is the square, black windows over the
+// rest of every monitor); nothing to do when hosted, where it already fills
+// the host.
 void ShowSaverWindow();
 
 // Hosted: follows the host window's size and ends the process (status 0,

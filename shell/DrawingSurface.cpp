@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include "platform/HostWindow.h"
 #include "render/Transforms.h"
 
 namespace {
@@ -13,6 +14,10 @@ int surface = 0;
 
 void CreateDrawingSurface() {
     saverWindow = glutGetWindow();
+    if (SaverWindowIsTheSquare()) {
+        surface = saverWindow;
+        return;
+    }
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
     const int side = width > height ? height : width;

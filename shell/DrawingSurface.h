@@ -7,7 +7,8 @@
 // Both windows take the same keys and mouse buttons.
 
 // Creates the surface inside the current GLUT window (the saver's window)
-// and makes it current.
+// and makes it current; where the saver's window is itself the square, that
+// window is the surface.
 void CreateDrawingSurface();
 
 // The saver's window's own callbacks: black, and the surface kept centred.

@@ -233,6 +233,10 @@ void SaverWindowSize(int& width, int& height) {
     }
 }
 
+// The window fills the screen or the host's window; the drawing surface
+// inside it is the square.
+bool SaverWindowIsTheSquare() { return false; }
+
 void CreateSaverWindow(const char* title) {
     if (host.watch == nullptr) {
         glutCreateWindow(title);
