@@ -421,10 +421,13 @@ def preview_folders(wine):
 
 
 def full_screen_windows(wine):
+    """The saver's window: the square in the middle of the screen (the rest
+    is covered in black)."""
+    side = min(SCREEN)
     found = []
-    for window in wine.xdotool("search", "--onlyvisible", "--name", "."):
+    for window in wine.xdotool("search", "--onlyvisible", "--name", "^3D Voxtra Screen Saver by"):
         geometry = " ".join(wine.xdotool("getwindowgeometry", window))
-        if "Geometry: %dx%d" % SCREEN in geometry:
+        if "Geometry: %dx%d" % (side, side) in geometry:
             found.append(window)
     return found
 
