@@ -29,7 +29,7 @@ sys.path.insert(0, HERE)
 import xhost  # noqa: E402
 from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
-from installed_e2e import Daemon, install, saver_processes  # noqa: E402
+from installed_e2e import Daemon, install  # noqa: E402
 from saver_e2e import TITLE, Display, Failure, check  # noqa: E402
 
 # A window can vanish between listing and naming it; Xlib's default handler
@@ -68,6 +68,28 @@ def descendants(ancestor):
     return found
 
 
+def savers_on(display_name):
+    """Ids of the saver processes drawing on display_name, whichever
+    3dvoxtrass they run: the daemon finds the program through PATH, after its
+    own folder, where an installed package may have put one. A saver the
+    daemon lost is still found, as it keeps its environment."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.path.basename(os.readlink("/proc/%s/exe" % entry)) != "3dvoxtrass":
+                    continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    environment = f.read().split(b"\0")
+            except OSError:
+                continue
+            # The daemon gives its savers the display with the screen number.
+            ours = [("DISPLAY=%s%s" % (display_name, screen)).encode() for screen in ("", ".0")]
+            if any(item in environment for item in ours):
+                found.append(int(entry))
+    return found
+
+
 def preview_folders():
     return {f for f in os.listdir(tempfile.gettempdir()) if f.startswith("3dvoxtra-preview-")}
 
@@ -94,7 +116,7 @@ class Soak:
     def helper_rss(self):
         """KiB of the daemon's helper processes (xscreensaver-gfx, which runs
         while the screen is blanked), not counting the savers."""
-        savers = saver_processes(self.saver)
+        savers = savers_on(self.display.name)
         return sum(rss_kib(p) for p in descendants(self.daemon.process.pid) if p not in savers)
 
     def our_windows(self):
@@ -108,7 +130,7 @@ class Soak:
             time.sleep(0.1)
 
     def look_for_leftovers(self, when):
-        savers = saver_processes(self.saver)
+        savers = savers_on(self.display.name)
         windows = self.our_windows()
         previews = preview_folders() - self.previews_before
         stray = os.listdir(self.folder)
@@ -120,16 +142,16 @@ class Soak:
     def activation(self):
         done = self.daemon.command("-activate")
         check(done.returncode == 0, "-activate: %s" % done.stderr)
-        self.wait(lambda: saver_processes(self.saver) and self.our_windows(), 20,
+        self.wait(lambda: savers_on(self.display.name) and self.our_windows(), 20,
                   "cycle %d: no saver within 20 s\n%s" % (self.cycles + 1, self.daemon.output()))
-        pids = saver_processes(self.saver)
+        pids = savers_on(self.display.name)
         time.sleep(2.5)  # past start-up: picture decoded, frames drawn
         self.saver_rss.append(max(rss_kib(p) for p in pids))
         self.helper_rss_seen.append(self.helper_rss())
         self.daemon_rss_seen.append(rss_kib(self.daemon.process.pid))
         done = self.daemon.command("-deactivate")
         check(done.returncode == 0, "-deactivate: %s" % done.stderr)
-        self.wait(lambda: not saver_processes(self.saver) and not self.our_windows(), 15,
+        self.wait(lambda: not savers_on(self.display.name) and not self.our_windows(), 15,
                   "cycle %d: the saver stays after deactivation" % (self.cycles + 1))
         self.cycles += 1
 
@@ -138,7 +160,7 @@ class Soak:
         run = Dialog(self.dialog, self.folder, env)
         try:
             run.show()
-            self.wait(lambda: any(p in saver_processes(self.saver) for p in descendants(run.process.pid)),
+            self.wait(lambda: any(p in savers_on(self.display.name) for p in descendants(run.process.pid)),
                       20, "dialog %d: no preview saver" % (self.dialogs + 1))
             if self.dialogs % 2 == 0:
                 run.keys("Escape")
@@ -147,7 +169,7 @@ class Soak:
                 run.process.send_signal(signal.SIGTERM)
                 code, _ = run.wait()
                 check(code in (0, 128 + signal.SIGTERM, -signal.SIGTERM), "SIGTERM: status %d" % code)
-            self.wait(lambda: not saver_processes(self.saver), 10,
+            self.wait(lambda: not savers_on(self.display.name), 10,
                       "dialog %d: the preview saver stays" % (self.dialogs + 1))
             run.gone(DIALOG_TITLE)
         finally:
@@ -155,7 +177,7 @@ class Soak:
         self.dialogs += 1
 
     def close(self):
-        for pid in saver_processes(self.saver):
+        for pid in savers_on(self.display.name):
             os.kill(pid, signal.SIGKILL)
         self.daemon.close()
         self.x.close()
