@@ -33,7 +33,7 @@ install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     x11-apps clang libclang-rt-14-dev python3 libgtk-3-dev fonts-dejavu-core util-linux mount \
     xscreensaver man-db
 # The Debian package's build, its check, and the hosts its tests run it under.
-install_missing debhelper dpkg-dev lintian libgl-dev mate-screensaver dbus-x11 dconf-gsettings-backend \
+install_missing build-essential debhelper dpkg-dev lintian libgl-dev mate-screensaver dbus-x11 dconf-gsettings-backend \
     desktop-file-utils
 
 source "$root/tools/xdisplay.sh"
