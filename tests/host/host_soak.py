@@ -8,7 +8,7 @@ turn) after each deactivation, for a given number of minutes.
 usage: host_soak.py CMAKE BUILD MINUTES
 
 After every deactivation and at the end: no saver process, no window of the
-saver's or the dialog's, no preview folder in the temporary folder. Memory
+saver's or the dialog's, no preview folder in the dialogs' own TMPDIR. Memory
 (RSS) of the daemon's processes and of each saver, a few seconds into its
 run, must stay flat: the median of the last five cycles within 10% and
 4 MiB (the daemon 8 MiB) of that of the first five. Prints the figures.
@@ -90,8 +90,8 @@ def savers_on(display_name):
     return found
 
 
-def preview_folders():
-    return {f for f in os.listdir(tempfile.gettempdir()) if f.startswith("3dvoxtra-preview-")}
+def preview_folders(folder):
+    return {f for f in os.listdir(folder) if f.startswith("3dvoxtra-preview-")}
 
 
 class Soak:
@@ -106,7 +106,9 @@ class Soak:
         self.x.lib.XSetErrorHandler(_IGNORE)
         self.daemon = Daemon(self.display, self.prefix)
         self.folder = tempfile.mkdtemp(prefix="voxtra-soak-")
-        self.previews_before = preview_folders()
+        # The dialogs' temporary folder, their own: other tests on the machine
+        # make and remove preview folders in /tmp all the time.
+        self.temp = tempfile.mkdtemp(prefix="voxtra-soak-tmp-")
         self.saver_rss = []
         self.helper_rss_seen = []
         self.daemon_rss_seen = []
@@ -132,7 +134,7 @@ class Soak:
     def look_for_leftovers(self, when):
         savers = savers_on(self.display.name)
         windows = self.our_windows()
-        previews = preview_folders() - self.previews_before
+        previews = preview_folders(self.temp)
         stray = os.listdir(self.folder)
         for kind, found in (("saver processes", savers), ("windows", windows),
                             ("preview folders", sorted(previews)), ("files in the dialog's folder", stray)):
@@ -156,7 +158,7 @@ class Soak:
         self.cycles += 1
 
     def dialog_run(self):
-        env = dict(self.display.env(), PATH="/usr/bin:/bin")
+        env = dict(self.display.env(), PATH="/usr/bin:/bin", TMPDIR=self.temp)
         run = Dialog(self.dialog, self.folder, env)
         try:
             run.show()
@@ -182,7 +184,7 @@ class Soak:
         self.daemon.close()
         self.x.close()
         self.display.close()
-        for path in (self.folder, self.prefix):
+        for path in (self.folder, self.temp, self.prefix):
             shutil.rmtree(path, ignore_errors=True)
 
 
