@@ -2,9 +2,9 @@
 # The Debian package, installed and removed for real: builds it (lintian
 # clean), installs it with apt-get, runs the installed saver, dialog and the
 # saver under MATE's screen saver, then purges it and checks that every file
-# it brought is gone. Uses sudo for apt-get unless run as root. The package is on the system only
-# while this script runs, and is purged however it ends, so the build-tree
-# tests never find the installed programs on PATH.
+# it brought is gone. Uses sudo for apt-get unless run as root. The package
+# is on the system only while this script runs, and is purged however it
+# ends, so the build-tree tests never find the installed programs on PATH.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -29,6 +29,7 @@ purge() {
     fi
 }
 trap 'purge; rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM HUP
 
 dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); print $6 }' | sed 's:/$::' | grep -v '^$' >"$scratch/contents"
 while read -r path; do
