@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs the whole test suite under a
 # virtual X display with software OpenGL; then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# minute each, a short soak and the saver on bad settings files and pictures;
-# then the Windows programs, cross-built and tested under Wine.
-# Prints the time of every stage.
+# minute each, a short soak, the saver on bad settings files and pictures, a
+# short soak under the real XScreenSaver daemon, the Windows programs
+# cross-built and tested under Wine, and the Debian package built, installed,
+# run and purged. Prints the time of every stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +33,9 @@ install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     libx11-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils \
     x11-apps clang libclang-rt-14-dev python3 libgtk-3-dev fonts-dejavu-core util-linux mount \
     xscreensaver man-db
+# The Debian package's build, its check, and the hosts its tests run it under.
+install_missing build-essential debhelper dpkg-dev lintian libgl-dev mate-screensaver dbus-x11 dconf-gsettings-backend \
+    desktop-file-utils
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display
@@ -95,6 +99,11 @@ stage "bad input"
 # virtual display.
 (sanitizer_env; python3 tests/soak/bad_input.py build-asan/3dvoxtrass)
 
+stage "host soak"
+# Activations and settings dialogs for a minute and a half under the real
+# XScreenSaver daemon; tools/host_soak.sh --minutes 30 is the long one.
+tools/host_soak.sh --minutes 1.5
+
 stage "windows build"
 # The Windows programs and their setup program, cross-built with MinGW-w64
 # against static libraries built from Debian's own sources.
@@ -103,6 +112,11 @@ tools/build-windows.sh
 stage "windows tests"
 # The same programs under Wine on virtual displays.
 tests/windows/run.sh build-windows
+
+stage "package"
+# Last: the package is on the system only during this stage, so the tests
+# before it never find the installed programs.
+tests/package/run.sh
 
 finish_stage
 echo "=== stage times"

@@ -324,7 +324,40 @@ def settings_dialog_preview(cmake, build):
         clean_up(program, daemon, watcher, display, prefix)
 
 
-CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon, settings_dialog_preview)}
+def desktop_entry_and_dialog_page(cmake, build):
+    """The installed desktop entry is valid and runs the saver through the
+    link in XScreenSaver's folder, the only other place MATE's and Xfce's
+    hosts run programs from; the dialog's manual page renders without
+    warnings."""
+    prefix = install(cmake, build)
+    try:
+        entry = os.path.join(prefix, "share", "applications", "screensavers", "3dvoxtrass.desktop")
+        valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=30)
+        problems = [l for l in (valid.stdout + valid.stderr).splitlines() if ": hint:" not in l]
+        check(valid.returncode == 0 and not problems, "desktop-file-validate: %s" % problems)
+        with open(entry) as f:
+            keys = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
+        for key, value in (("Type", "Application"), ("Exec", "/usr/libexec/xscreensaver/3dvoxtrass"),
+                           ("TryExec", "/usr/libexec/xscreensaver/3dvoxtrass")):
+            check(keys.get(key) == value, "the entry's %s is %r, not %r" % (key, keys.get(key), value))
+        check("Screensaver" in keys.get("Categories", "").split(";"),
+              "the entry's categories %r lack Screensaver" % keys.get("Categories"))
+
+        page = os.path.join(prefix, "share", "man", "man6", "3DVoxtraSSConfig.exe.6")
+        rendered = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                                  env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"),
+                                  timeout=60)
+        check(rendered.returncode == 0 and not rendered.stderr.strip(),
+              "man -l %s: status %d\n%s" % (page, rendered.returncode, rendered.stderr))
+        missing = [s for s in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "FILES", "EXIT STATUS")
+                   if "\n" + s + "\n" not in rendered.stdout]
+        check(not missing, "the dialog's manual page lacks the sections %s" % missing)
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+CASES = {f.__name__: f for f in (installed_files, xscreensaver_daemon, settings_dialog_preview,
+                                 desktop_entry_and_dialog_page)}
 
 
 if __name__ == "__main__":

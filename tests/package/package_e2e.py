@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""The installed Debian package on private Xvfb displays: the saver run from
+an empty folder, the settings dialog, and the saver chosen in and run by the
+real MATE screen saver.
+
+usage: package_e2e.py CASE
+  CASE  one of the functions named in CASES
+
+Run by tests/package/run.sh, which installs the package first and purges it
+afterwards. As root, the MATE case runs the daemon as the unprivileged user
+that the XScreenSaver tests use.
+"""
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+for folder in ("host", "e2e", "config"):
+    sys.path.insert(0, os.path.join(HERE, "..", folder))
+import xclient  # noqa: E402
+import xhost  # noqa: E402
+from config_e2e import Dialog  # noqa: E402
+from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
+from installed_e2e import saver_processes, unprivileged_user, warm_pixels  # noqa: E402
+from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
+
+SAVER = "/usr/bin/3dvoxtrass"
+DIALOG = "/usr/bin/3DVoxtraSSConfig.exe"
+HOST_LINK = "/usr/libexec/xscreensaver/3dvoxtrass"
+ENTRY = "/usr/share/applications/screensavers/3dvoxtrass.desktop"
+# Only the system's folders: nothing from a build tree can stand in.
+SYSTEM_PATH = "/usr/bin:/bin"
+
+
+def parent_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
+def savers_under(ancestor):
+    """The installed saver's processes that descend from ancestor: others on
+    the machine (another test's daemon finding the installed program through
+    XScreenSaver's folder) do not count."""
+    found = []
+    for pid in saver_processes(SAVER):
+        up = pid
+        while up > 1 and up != ancestor:
+            up = parent_of(up)
+        if up == ancestor:
+            found.append(pid)
+    return found
+
+
+def preview_folders():
+    return {f for f in os.listdir(tempfile.gettempdir()) if f.startswith("3dvoxtra-preview-")}
+
+
+def installed_saver():
+    """The installed saver, started in an empty folder by its /usr/bin name
+    and through the link MATE runs, wears the installed picture."""
+    for program in (SAVER, HOST_LINK):
+        empty = tempfile.mkdtemp(prefix="voxtra-empty-")
+        display = Display()
+        run = subprocess.Popen([program], cwd=empty, env=dict(display.env(), PATH=SYSTEM_PATH),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 40
+            warm = 0
+            while warm < 300 and time.monotonic() < deadline:
+                if run.poll() is not None:
+                    raise Failure("%s ended: %s" % (program, run.communicate(),))
+                time.sleep(0.5)
+                warm = warm_pixels(display.name)
+            check(warm >= 300, "%s: settled blocks do not wear the installed picture (%d warm pixels)"
+                  % (program, warm))
+        finally:
+            run.kill()
+            run.wait()
+            display.close()
+            shutil.rmtree(empty, ignore_errors=True)
+
+
+def installed_dialog():
+    """The installed dialog opens in an empty folder, previews with the
+    installed saver beside it, and Escape ends it with status 0, leaving the
+    folder empty and no preview folder behind."""
+    empty = tempfile.mkdtemp(prefix="voxtra-empty-")
+    display = Display()
+    before = preview_folders()
+    run = Dialog(DIALOG, empty, dict(display.env(), PATH=SYSTEM_PATH))
+    try:
+        run.show()
+        deadline = time.monotonic() + 20
+        while not savers_under(run.process.pid):
+            check(time.monotonic() < deadline, "the dialog started no preview with %s" % SAVER)
+            time.sleep(0.2)
+        run.keys("Escape")
+        run.ended_with(0, "Escape")
+        check(os.listdir(empty) == [], "the dialog left %s in its folder" % os.listdir(empty))
+        check(preview_folders() <= before, "preview folders left: %s" % (preview_folders() - before))
+    finally:
+        run.close()
+        display.close()
+        shutil.rmtree(empty, ignore_errors=True)
+
+
+# --- MATE --------------------------------------------------------------------
+
+class MateSession:
+    """A session bus and MATE's screen saver as an unprivileged user on its
+    own display, the saver chosen through its GSettings keys (stored by
+    dconf, as in a MATE session)."""
+
+    def __init__(self, display):
+        self.user, switch = unprivileged_user()
+        account = pwd.getpwnam(self.user)
+        self.home = tempfile.mkdtemp(prefix="voxtra-mate-")
+        os.chmod(self.home, 0o700)
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        if switch:
+            for path in (self.home, runtime):
+                os.chown(path, account.pw_uid, account.pw_gid)
+        self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
+        self.env = dict(display.env(), HOME=self.home, USER=self.user, LOGNAME=self.user,
+                        PATH=SYSTEM_PATH, XDG_RUNTIME_DIR=runtime, XDG_CURRENT_DESKTOP="MATE")
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "GSETTINGS_BACKEND"):
+            self.env.pop(name, None)
+        launched = self.run("dbus-launch", "--sh-syntax")
+        check(launched.returncode == 0, "dbus-launch: %s" % launched.stderr)
+        values = dict(line.split("=", 1) for line in launched.stdout.replace("'", "").replace(";", "")
+                      .splitlines() if "=" in line and not line.startswith("export"))
+        self.bus_pid = int(values["DBUS_SESSION_BUS_PID"])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
+        self.daemon = None
+        self.log = open(os.path.join(self.home, "mate-screensaver.log"), "w+")
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env, cwd=self.home, capture_output=True,
+                              text=True, timeout=30, **self.as_user)
+
+    def set(self, key, value):
+        done = self.run("gsettings", "set", "org.mate.screensaver", key, value)
+        check(done.returncode == 0, "gsettings set %s %s: %s" % (key, value, done.stderr))
+        got = self.run("gsettings", "get", "org.mate.screensaver", key).stdout.strip()
+        check(got == value, "gsettings keeps %s as %s, not %s" % (key, got, value))
+
+    def start(self):
+        self.daemon = subprocess.Popen(["mate-screensaver", "--no-daemon", "--debug"], cwd=self.home,
+                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+                                       **self.as_user)
+        deadline = time.monotonic() + 20
+        while self.command("--query").returncode != 0:
+            if self.daemon.poll() is not None or time.monotonic() > deadline:
+                raise Failure("mate-screensaver does not answer:\n%s" % self.output())
+            time.sleep(0.2)
+
+    def command(self, *args):
+        return self.run("mate-screensaver-command", *args)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read()[-4000:]
+
+    def close(self):
+        if self.daemon and self.daemon.poll() is None:
+            self.daemon.terminate()
+            try:
+                self.daemon.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.daemon.kill()
+                self.daemon.wait()
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def environment_of(pid):
+    with open("/proc/%d/environ" % pid, "rb") as f:
+        return dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+
+
+def mate_screensaver():
+    """MATE's screen saver, with 3dvoxtrass as its only theme, runs the
+    installed saver through the link in XScreenSaver's folder when activated:
+    the saver draws into the window named in XSCREENSAVER_WINDOW, which is
+    the daemon's, and wears the installed picture; deactivation ends it."""
+    check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
+    display = Display()
+    session = watcher = None
+    try:
+        watcher = xhost.TopLevelWatcher(display.name)
+        session = MateSession(display)
+        session.set("mode", "'single'")
+        session.set("themes", "['screensavers-3dvoxtrass']")
+        session.set("lock-enabled", "false")
+        session.set("idle-activation-enabled", "false")
+        session.start()
+        activated = session.command("--activate")
+        check(activated.returncode == 0, "mate-screensaver-command --activate: %s" % activated.stderr)
+
+        deadline = time.monotonic() + 20
+        window, tree, pids = None, {}, []
+        while window is None and time.monotonic() < deadline:
+            tree = watcher.window_tree()
+            named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
+            pids = savers_under(session.daemon.pid)
+            window = named[0] if named and pids else None
+            time.sleep(0.2)
+        check(window is not None, "no saver window within 20 s (saver processes %s)\n%s"
+              % (pids, session.output()))
+        with open("/proc/%d/cmdline" % pids[0], "rb") as f:
+            started_as = f.read().split(b"\0")[0].decode()
+        environment = environment_of(pids[0])
+        check(started_as == HOST_LINK, "MATE started the saver as %r" % started_as)
+        host = environment.get(b"XSCREENSAVER_WINDOW")
+        check(host is not None, "the saver was started without XSCREENSAVER_WINDOW")
+        check(tree[window][0] == int(host, 0), "the saver's window %s is a child of %s, not of %s"
+              % (hex(window), hex(tree[window][0]), host.decode()))
+        wait_for_picture({"DISPLAY": display.name})
+        deadline = time.monotonic() + 40
+        warm = 0
+        while warm < 300 and time.monotonic() < deadline:
+            time.sleep(0.5)
+            warm = warm_pixels(display.name)
+        check(warm >= 300, "settled blocks do not wear the installed picture (%d warm pixels)" % warm)
+
+        deactivated = session.command("--deactivate")
+        check(deactivated.returncode == 0, "mate-screensaver-command --deactivate: %s"
+              % deactivated.stderr)
+        deadline = time.monotonic() + 10
+        while pids[0] in saver_processes(SAVER) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(pids[0] not in saver_processes(SAVER), "the saver still runs after deactivation\n%s"
+              % session.output())
+    finally:
+        if session and session.daemon:
+            for pid in savers_under(session.daemon.pid):
+                os.kill(pid, signal.SIGKILL)
+        if session:
+            session.close()
+        if watcher:
+            watcher.close()
+        display.close()
+
+
+CASES = {f.__name__: f for f in (installed_saver, installed_dialog, mate_screensaver)}
+
+
+if __name__ == "__main__":
+    run_case(__doc__, CASES, 0)
