@@ -77,7 +77,9 @@ def savers_on(display_name):
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
-                if os.path.basename(os.readlink("/proc/%s/exe" % entry)) != "3dvoxtrass":
+                # A program removed while it runs reads as "... (deleted)".
+                program = os.readlink("/proc/%s/exe" % entry).replace(" (deleted)", "")
+                if os.path.basename(program) != "3dvoxtrass":
                     continue
                 with open("/proc/%s/environ" % entry, "rb") as f:
                     environment = f.read().split(b"\0")
