@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Time from process start to the saver's first frame, with the default picture
-# and with a 12000 x 9000 JPEG (decoded at reduced scale). Uses the display in
+# Time from process start to the saver's first frame, with the default picture,
+# with a 12000 x 9000 JPEG (decoded at reduced scale) and with a picture whose
+# header is followed by a gigabyte of zeros (a sparse file). Uses the display in
 # DISPLAY, or a virtual one. Build first:
 #   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel -j2
 set -euo pipefail
@@ -24,3 +25,14 @@ run() {  # picture name, runs
 }
 echo "default.JPG (256 x 256):"; run default.JPG 5
 echo "large.jpg (12000 x 9000, $(du -h "$work/large.jpg" | cut -f1)):"; run large.jpg 5
+# Everything of the default picture up to its entropy-coded data, then zeros.
+python3 - "$root/default.JPG" "$work/endless.jpg" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+scan = data.index(b"\xff\xda")
+end = scan + 2 + (data[scan + 2] << 8 | data[scan + 3])
+with open(sys.argv[2], "wb") as f:
+    f.write(data[:end])
+    f.truncate(1 << 30)
+PY
+echo "endless.jpg (a header, then 1 GB of zeros):"; run endless.jpg 5

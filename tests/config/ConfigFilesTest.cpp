@@ -2,10 +2,12 @@
 // fails, what the saver's loader reads back, and how it judges pictures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,6 +152,41 @@ TEST(ConfigFiles, ThePreviewDraftNamesThePictureTheSaverWouldWear) {
     ASSERT_GT(far.size(), 255u);
     EXPECT_EQ(DraftPictureName(far, here, there), "picture");
     EXPECT_EQ(fs::read_symlink(draft.path / "picture"), far);
+}
+
+// A dialog killed outright leaves its preview folder behind; the next one
+// to make a folder removes the folders of dialogs that no longer run, and
+// only those.
+TEST(ConfigFiles, FoldersOfDialogsThatNoLongerRunAreRemoved) {
+    Folder temp;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string restore = previous ? previous : "";
+    setenv("TMPDIR", temp.path.c_str(), 1);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path abandoned = temp.path / ("3dvoxtra-preview-" + std::to_string(gone) + "-a1b2c3");
+    const fs::path running = temp.path / ("3dvoxtra-preview-" + std::to_string(getppid()) + "-d4e5f6");
+    const fs::path other = temp.path / ("other-" + std::to_string(gone) + "-x");
+    for (const fs::path& folder : {abandoned, running, other}) {
+        fs::create_directory(folder);
+        std::ofstream(folder / SettingsFileName) << "50\n";
+        fs::create_symlink("/nowhere", folder / "picture");
+    }
+    {
+        PrivateFolder fresh;
+        std::string reason;
+        ASSERT_TRUE(fresh.Make("3dvoxtra-preview-", reason)) << reason;
+        EXPECT_FALSE(fs::exists(abandoned));
+        EXPECT_TRUE(fs::exists(running / SettingsFileName));
+        EXPECT_TRUE(fs::exists(other / SettingsFileName));
+        EXPECT_EQ(fs::path(fresh.Path()).parent_path(), temp.path);
+    }
+    if (previous)
+        setenv("TMPDIR", restore.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(ConfigFiles, PicturesAreJudgedByTheSaversDecoder) {
