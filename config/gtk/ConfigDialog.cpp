@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/DialogValues.h"
 #include "config/PictureCheck.h"
 #include "config/Preview.h"
 #include "platform/Files.h"
@@ -31,8 +32,6 @@ constexpr guint PreviewSettleMs = 250;
 constexpr int PreviewWidth = 320;
 constexpr int PreviewHeight = 240;
 constexpr int ThumbnailSide = 96;
-
-enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
 
 struct Dialog {
     GtkWidget* window = nullptr;
@@ -72,23 +71,9 @@ std::string Absolute(const Dialog& d, const std::string& name) {
 
 // ---- notes beside the numbers -------------------------------------------
 
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
-
 void UpdateNotes(Dialog& d) {
-    const int tick = gtk_spin_button_get_value_as_int(d.tick);
-    gtk_label_set_text(d.tickNote, tick <= 0 ? "a move on every frame"
-                                             : (Number(MovesPerSecond(tick)) + " moves per second").c_str());
-    const int period = gtk_spin_button_get_value_as_int(d.spin);
-    std::string spinText;
-    if (period > 0)
-        spinText = "forward, " + Number(SpinDegreesPerSecond(period)) + " degrees per second";
-    else
-        spinText = "backward, " + Number(-SpinStepDegrees(period)) + " degrees every frame";
-    gtk_label_set_text(d.spinNote, spinText.c_str());
+    gtk_label_set_text(d.tickNote, TickNote(gtk_spin_button_get_value_as_int(d.tick)).c_str());
+    gtk_label_set_text(d.spinNote, SpinNote(gtk_spin_button_get_value_as_int(d.spin)).c_str());
 }
 
 // ---- picture ---------------------------------------------------------------
@@ -112,8 +97,7 @@ GdkPixbuf* Thumbnail(const DecodedPicture& p) {
 void ShowPicture(Dialog& d) {
     gtk_label_set_text(d.pictureName, d.picture.c_str());
     PictureVerdict verdict = JudgePicture(d.picture);
-    std::string message = verdict.message;
-    if (d.switchValues[Textures] == 0) message = "Textures are off, so no picture is shown. " + message;
+    const std::string message = PictureNote(verdict.message, d.switchValues[Textures]);
     gtk_label_set_text(d.verdict, message.c_str());
     if (GdkPixbuf* small = Thumbnail(verdict.picture)) {
         gtk_image_set_from_pixbuf(d.thumbnail, small);
@@ -209,11 +193,7 @@ SettingsRecord Current(Dialog& d, bool commitTyping) {
     SettingsRecord r;
     r.tickIntervalMs = gtk_spin_button_get_value_as_int(d.tick);
     r.spinPeriodMs = gtk_spin_button_get_value_as_int(d.spin);
-    r.showGridLines = d.switchValues[GridLines];
-    r.spinAboutX = d.switchValues[SpinX];
-    r.spinAboutY = d.switchValues[SpinY];
-    r.spinAboutZ = d.switchValues[SpinZ];
-    r.texturesEnabled = d.switchValues[Textures];
+    for (int i = 0; i < SwitchCount; ++i) r.*SwitchFields[i] = d.switchValues[i];
     r.textureFile = d.picture;
     return r;
 }
@@ -225,11 +205,9 @@ void Fill(Dialog& d, const SettingsRecord& r) {
     gtk_spin_button_set_value(d.tick, r.tickIntervalMs);
     gtk_spin_button_set_value(d.spin, r.spinPeriodMs);
     d.lastSpinPeriod = r.spinPeriodMs;
-    const int32_t values[SwitchCount] = {r.showGridLines, r.spinAboutX, r.spinAboutY, r.spinAboutZ,
-                                         r.texturesEnabled};
     for (int i = 0; i < SwitchCount; ++i) {
-        d.switchValues[i] = values[i];
-        gtk_toggle_button_set_active(d.switches[i], values[i] != 0);
+        d.switchValues[i] = r.*SwitchFields[i];
+        gtk_toggle_button_set_active(d.switches[i], d.switchValues[i] != 0);
     }
     d.picture = r.textureFile;
     ShowPicture(d);

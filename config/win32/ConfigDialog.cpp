@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "config/DialogValues.h"
 #include "config/PictureCheck.h"
 #include "config/Preview.h"
 #include "config/win32/resource.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/windows/WideNames.h"
 #include "render/JpegDecoder.h"
 #include "shell/ProgramNames.h"
 #include "shell/Settings.h"
@@ -36,7 +38,6 @@ constexpr UINT PreviewPollMs = 200;
 constexpr int ArrowsMiddle = 500;
 constexpr int ThumbnailSide = 96;
 
-enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
 constexpr int SwitchIds[SwitchCount] = {IDC_GRID_LINES, IDC_SPIN_X, IDC_SPIN_Y, IDC_SPIN_Z, IDC_TEXTURES};
 
 struct Dialog {
@@ -68,21 +69,6 @@ struct Dialog {
 
 // ---- text ---------------------------------------------------------------------
 
-// Settings bytes to UTF-16: UTF-8 when they are valid UTF-8, else the ANSI
-// code page, as the file functions read names.
-std::wstring Wide(const std::string& bytes) {
-    if (bytes.empty()) return L"";
-    for (UINT page : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-        const DWORD flags = page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int n = MultiByteToWideChar(page, flags, bytes.data(), int(bytes.size()), nullptr, 0);
-        if (n <= 0) continue;
-        std::wstring wide(size_t(n), L'\0');
-        MultiByteToWideChar(page, flags, bytes.data(), int(bytes.size()), &wide[0], n);
-        return wide;
-    }
-    return L"";
-}
-
 // UTF-16 to UTF-8; false for text that has no UTF-8 form (a lone surrogate).
 bool Utf8(const std::wstring& wide, std::string& bytes) {
     bytes.clear();
@@ -103,10 +89,10 @@ std::wstring ItemText(HWND dialog, int id) {
     return text;
 }
 
-void SetText(HWND dialog, int id, const std::string& utf8) { SetDlgItemTextW(dialog, id, Wide(utf8).c_str()); }
+void SetText(HWND dialog, int id, const std::string& utf8) { SetDlgItemTextW(dialog, id, WideName(utf8).c_str()); }
 
 void Message(Dialog& d, const wchar_t* title, UINT icon, const std::string& text) {
-    MessageBoxW(d.window, Wide(text).c_str(), title, MB_OK | icon);
+    MessageBoxW(d.window, WideName(text).c_str(), title, MB_OK | icon);
 }
 
 // ---- the numbers ----------------------------------------------------------------
@@ -141,20 +127,9 @@ void Commit(Dialog& d, int id, int64_t value) {
     SetField(d, id, period);
 }
 
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
-
 void UpdateNotes(Dialog& d) {
-    const int32_t tick = Clamp(FieldValue(d, IDC_TICK), d.tickLow);
-    SetText(d.window, IDC_TICK_NOTE,
-            tick <= 0 ? "a move on every frame" : Number(MovesPerSecond(tick)) + " moves per second");
-    const int32_t period = EffectiveSpinPeriod(FieldValue(d, IDC_SPIN));
-    SetText(d.window, IDC_SPIN_NOTE,
-            period > 0 ? "forward, " + Number(SpinDegreesPerSecond(period)) + " degrees per second"
-                       : "backward, " + Number(-SpinStepDegrees(period)) + " degrees every frame");
+    SetText(d.window, IDC_TICK_NOTE, TickNote(Clamp(FieldValue(d, IDC_TICK), d.tickLow)));
+    SetText(d.window, IDC_SPIN_NOTE, SpinNote(EffectiveSpinPeriod(FieldValue(d, IDC_SPIN))));
 }
 
 // ---- the picture ------------------------------------------------------------------
@@ -166,8 +141,7 @@ std::string Absolute(const Dialog& d, const std::string& name) {
 void ShowPicture(Dialog& d) {
     SetText(d.window, IDC_PICTURE_NAME, d.picture);
     PictureVerdict verdict = JudgePicture(d.picture);
-    std::string message = verdict.message;
-    if (d.switchValues[Textures] == 0) message = "Textures are off, so no picture is shown. " + message;
+    const std::string message = PictureNote(verdict.message, d.switchValues[Textures]);
     SetText(d.window, IDC_VERDICT, message);
     d.decoded = std::move(verdict.picture);
     d.dib.clear();
@@ -259,7 +233,7 @@ void Browse(Dialog& d) {
     // Start at the picture when it is a file; the chooser cannot show others.
     const std::string current = Absolute(d, d.picture);
     if (RegularFileProblem(current.c_str()).empty()) {
-        const std::wstring wide = Wide(current);
+        const std::wstring wide = WideName(current);
         if (wide.size() < file.size()) wide.copy(file.data(), wide.size());
     }
     OPENFILENAMEW open = {};
@@ -301,11 +275,7 @@ SettingsRecord Current(Dialog& d) {
     SettingsRecord r;
     r.tickIntervalMs = FieldValue(d, IDC_TICK);
     r.spinPeriodMs = FieldValue(d, IDC_SPIN);
-    r.showGridLines = d.switchValues[GridLines];
-    r.spinAboutX = d.switchValues[SpinX];
-    r.spinAboutY = d.switchValues[SpinY];
-    r.spinAboutZ = d.switchValues[SpinZ];
-    r.texturesEnabled = d.switchValues[Textures];
+    for (int i = 0; i < SwitchCount; ++i) r.*SwitchFields[i] = d.switchValues[i];
     r.textureFile = d.picture;
     return r;
 }
@@ -316,11 +286,9 @@ void Fill(Dialog& d, const SettingsRecord& r) {
     SetField(d, IDC_TICK, r.tickIntervalMs);
     SetField(d, IDC_SPIN, r.spinPeriodMs);
     d.lastSpinPeriod = r.spinPeriodMs;
-    const int32_t values[SwitchCount] = {r.showGridLines, r.spinAboutX, r.spinAboutY, r.spinAboutZ,
-                                         r.texturesEnabled};
     for (int i = 0; i < SwitchCount; ++i) {
-        d.switchValues[i] = values[i];
-        CheckDlgButton(d.window, SwitchIds[i], values[i] != 0 ? BST_CHECKED : BST_UNCHECKED);
+        d.switchValues[i] = r.*SwitchFields[i];
+        CheckDlgButton(d.window, SwitchIds[i], d.switchValues[i] != 0 ? BST_CHECKED : BST_UNCHECKED);
     }
     d.picture = r.textureFile;
     ShowPicture(d);

@@ -1,0 +1,23 @@
+#pragma once
+// What both settings dialogs show beside their controls, and how their five
+// checkboxes map onto the settings record: one source for every toolkit's
+// window code.
+#include <cstdint>
+#include <string>
+
+#include "shell/Settings.h"
+
+// The switches, in the order the dialogs show them.
+enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
+constexpr int32_t SettingsRecord::*const SwitchFields[SwitchCount] = {
+    &SettingsRecord::showGridLines, &SettingsRecord::spinAboutX, &SettingsRecord::spinAboutY,
+    &SettingsRecord::spinAboutZ, &SettingsRecord::texturesEnabled,
+};
+
+// The note beside the pause between moves.
+std::string TickNote(int32_t tickIntervalMs);
+// The note beside the spin period.
+std::string SpinNote(int32_t spinPeriodMs);
+// What the dialog says of the picture: the verdict, and that no picture is
+// shown when textures are off.
+std::string PictureNote(const std::string& verdict, int32_t texturesEnabled);
