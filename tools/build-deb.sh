@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source "$root/tools/packages.sh"
+install_for deb
 out="$root/build-deb"
 source="$out/3dvoxtra"
 

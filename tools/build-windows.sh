@@ -24,8 +24,7 @@ for arg in "$@"; do
     esac
 done
 
-install_missing cmake make nasm dpkg-dev debian-archive-keyring googletest \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis
+install_for windows
 
 out="$root/build-windows"
 cache=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")
@@ -71,6 +70,21 @@ apt_private() {
         -o APT::Sandbox::User=root \
         "$@"
 }
+# The machine's own sources, each turned to deb-src.
+machine_sources_as_deb_src() {
+    local f n=0
+    : >"$aptDir/sources.list"
+    rm -f "$aptDir"/sources.list.d/*
+    [ -f /etc/apt/sources.list ] &&
+        sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$aptDir/sources.list"
+    for f in /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$aptDir/sources.list.d/$((n += 1)).list"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$aptDir/sources.list.d/$((n += 1)).sources"
+    done
+    return 0
+}
 aptUpdated=0
 fetch_source() {  # PACKAGE VERSION -> extracts into $cache/src/PACKAGE-UPSTREAM
     local pkg=$1 ver=$2 upstream dir
@@ -81,8 +95,7 @@ fetch_source() {  # PACKAGE VERSION -> extracts into $cache/src/PACKAGE-UPSTREAM
     fi
     echo "Fetching the Debian source package $pkg $ver"
     mkdir -p "$aptDir"/{sources.list.d,lists/partial,cache/archives/partial}
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-        >"$aptDir/sources.list"
+    machine_sources_as_deb_src
     if [ $aptUpdated -eq 0 ]; then
         logged apt-update apt_private update
         aptUpdated=1

@@ -15,8 +15,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 source tools/packages.sh
-install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libjpeg62-turbo-dev libgtk-3-dev \
-    xvfb xauth xdotool x11-utils python3 xscreensaver
+install_for test
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"${JOBS:-2}" --target 3dvoxtrass 3DVoxtraSSConfig.exe >/dev/null
 python3 tests/host/host_soak.py "$(command -v cmake)" build "$minutes"

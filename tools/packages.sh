@@ -1,9 +1,46 @@
-# Sourced: install_missing PACKAGE... installs, with apt-get, the Debian
-# packages of the list that are not installed yet.
+# Sourced. The Debian packages each purpose needs are listed once, in
+# tools/packages.txt:
+#   packages_for PURPOSE...   prints their packages, one a line, each once
+#   install_for PURPOSE...    installs, with apt-get, those not installed yet
+voxtra_packages_file="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+
+packages_for() {
+    local purpose seen=" " out=() p
+    local -a queue=("$@")
+    while [ ${#queue[@]} -gt 0 ]; do
+        purpose=${queue[0]}
+        queue=("${queue[@]:1}")
+        local line
+        line=$(grep -E "^$purpose:" "$voxtra_packages_file" | head -n 1)
+        if [ -z "$line" ]; then
+            echo "packages: no purpose '$purpose' in $voxtra_packages_file" >&2
+            return 1
+        fi
+        local expanded=()
+        for p in ${line#*:}; do
+            if [ "${p#+}" != "$p" ]; then
+                expanded+=($(packages_for "${p#+}"))
+            else
+                expanded+=("$p")
+            fi
+        done
+        for p in "${expanded[@]}"; do
+            case "$seen" in *" $p "*) ;; *) seen="$seen$p "; out+=("$p") ;; esac
+        done
+    done
+    printf '%s\n' "${out[@]}"
+}
+
+install_for() {
+    local names
+    names=$(packages_for "$@") || return 1
+    install_missing $names
+}
+
 install_missing() {
     local missing=() p
     for p in "$@"; do
-        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+        [ "$(dpkg-query -W -f '${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"

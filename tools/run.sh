@@ -11,8 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 source "$root/tools/packages.sh"
-install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-    libjpeg62-turbo-dev xvfb xauth xdotool x11-utils python3
+install_for run
 
 build="$root/build-release"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_TESTS=OFF -DVOXTRA_BENCH=OFF >/dev/null

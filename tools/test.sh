@@ -29,13 +29,8 @@ script_started=$(date +%s)
 
 stage "packages"
 source "$root/tools/packages.sh"
-install_missing cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-    libx11-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils \
-    x11-apps clang libclang-rt-14-dev python3 libgtk-3-dev fonts-dejavu-core util-linux mount \
-    xscreensaver man-db
-# The Debian package's build, its check, and the hosts its tests run it under.
-install_missing build-essential debhelper dpkg-dev lintian libgl-dev mate-screensaver dbus-x11 dconf-gsettings-backend \
-    desktop-file-utils
+# Everything every stage needs, in one go, before anything is configured.
+install_for test windows deb
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display

@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source "$root/tools/packages.sh"
+install_for deb test
 
 if dpkg -s 3dvoxtra >/dev/null 2>&1; then
     echo "3dvoxtra is installed already; this test installs and purges it itself" >&2

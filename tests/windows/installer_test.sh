@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
 source "$root/tools/packages.sh"
-install_missing wine wine64 xvfb nsis binutils-mingw-w64-x86-64
+install_for windows
 source "$root/tests/windows/wine_env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

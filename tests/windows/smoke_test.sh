@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
 prefix=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")/prefix
 source "$root/tools/packages.sh"
-install_missing wine wine64 xvfb xdotool x11-apps cmake
+install_for windows
 source "$root/tests/windows/wine_env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
