@@ -104,7 +104,7 @@ git -C "$root/root/3dvoxtra" log -1 --format='=== project at %h %s'
 
 passed=(CI="${CI:-}")
 for v in JOBS $(compgen -v VOXTRA_ || true); do
-    [ "$v" = VOXTRA_FRESH_DIR ] && continue
+    [ "$v" = VOXTRA_FRESH_DIR ] || [ -z "${!v+set}" ] && continue
     passed+=("$v=${!v}")
 done
 
