@@ -88,7 +88,10 @@ for f in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
 done
 
 echo "=== fresh Debian 12 root in $root"
-mmdebstrap --variant=apt --mode=root --include=git,sudo,ca-certificates \
+# In a mount namespace of its own, so that what mmdebstrap mounts while it
+# works cannot outlive it, however it ends.
+unshare --mount --propagation private --fork --kill-child \
+    mmdebstrap --variant=apt --mode=root --include=git,sudo,ca-certificates \
     "${aptopts[@]}" bookworm "$root" "${sources[@]}" >"$root.log" 2>&1 || {
     tail -n 30 "$root.log" >&2
     rm -f "$root.log"
@@ -109,10 +112,11 @@ for v in JOBS $(compgen -v VOXTRA_ || true); do
 done
 
 # A private mount and process namespace: the kernel ends every process the
-# command leaves once its first process ends, and drops every mount with
-# the namespace, so nothing can outlive the check.
+# command leaves once its first process ends (and --kill-child ends that one
+# when unshare itself is ended), and drops every mount with the namespace,
+# so nothing can outlive the check.
 command=$(printf '%q ' "$@")
-unshare --mount --pid --fork --propagation private --mount-proc="$root/proc" \
+unshare --mount --pid --fork --kill-child --propagation private --mount-proc="$root/proc" \
     /bin/bash -c '
         set -e
         r=$1; shift

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# tools/fresh-check.sh leaves nothing behind: not when its command fails, not
+# when it is interrupted. Each case makes a real root (about a minute).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dir=$(mktemp -d /var/tmp/voxtra-fresh-test.XXXXXX)
+trap 'rm -rf --one-file-system "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Nothing of a check may stay: no root, no mount, no process of its command.
+nothing_left() {  # CASE MARKER
+    [ -z "$(ls -A "$dir")" ] || fail "$1: left in $dir: $(ls -A "$dir")"
+    ! findmnt -rn -o TARGET | grep -q "^$dir" || fail "$1: still mounted under $dir"
+    ! pgrep -f "sleep $2" >/dev/null || fail "$1: a process of the command outlived it"
+}
+
+# A command that fails, leaving a process behind: its status is the check's.
+status=0
+VOXTRA_FRESH_DIR=$dir "$root/tools/fresh-check.sh" \
+    bash -c 'sleep 86401 & test -d /root/3dvoxtra/.git && findmnt /proc >/dev/null && exit 3' \
+    >"$dir.log" 2>&1 || status=$?
+[ $status -eq 3 ] || { cat "$dir.log"; fail "a failing command: status $status, not 3"; }
+nothing_left "a failing command" 86401
+echo "PASS a failing command: status 3, nothing left"
+
+# Interrupted while its command runs.
+VOXTRA_FRESH_DIR=$dir "$root/tools/fresh-check.sh" bash -c 'sleep 86402 & sleep 86403' >"$dir.log" 2>&1 &
+check=$!
+for _ in $(seq 1 300); do
+    pgrep -f "sleep 86403" >/dev/null && break
+    sleep 0.5
+done
+pgrep -f "sleep 86403" >/dev/null || { cat "$dir.log"; fail "the command never started"; }
+kill -TERM $check
+status=0
+wait $check || status=$?
+[ $status -eq 143 ] || { cat "$dir.log"; fail "interrupted: status $status, not 143"; }
+sleep 1
+nothing_left "interrupted" 8640
+rm -f "$dir.log"
+echo "PASS interrupted: status 143, nothing left"
