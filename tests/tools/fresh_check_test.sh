@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d /var/tmp/voxtra-fresh-test.XXXXXX)
-trap 'rm -rf --one-file-system "$dir"' EXIT
+trap 'rm -rf --one-file-system "$dir" "$dir.log"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Nothing of a check may stay: no root, no mount, no process of its command.
@@ -24,18 +24,16 @@ nothing_left "a failing command" 86401
 echo "PASS a failing command: status 3, nothing left"
 
 # Interrupted while its command runs.
-VOXTRA_FRESH_DIR=$dir "$root/tools/fresh-check.sh" bash -c 'sleep 86402 & sleep 86403' >"$dir.log" 2>&1 &
+VOXTRA_FRESH_DIR=$dir "$root/tools/fresh-check.sh" bash -c 'sleep 86402 & touch /started; sleep 86403' >"$dir.log" 2>&1 &
 check=$!
 for _ in $(seq 1 300); do
-    pgrep -f "sleep 86403" >/dev/null && break
+    ls "$dir"/voxtra-fresh.*/started >/dev/null 2>&1 && break
     sleep 0.5
 done
-pgrep -f "sleep 86403" >/dev/null || { cat "$dir.log"; fail "the command never started"; }
+ls "$dir"/voxtra-fresh.*/started >/dev/null 2>&1 || { cat "$dir.log"; fail "the command never started"; }
 kill -TERM $check
 status=0
 wait $check || status=$?
 [ $status -eq 143 ] || { cat "$dir.log"; fail "interrupted: status $status, not 143"; }
-sleep 1
 nothing_left "interrupted" 8640
-rm -f "$dir.log"
 echo "PASS interrupted: status 143, nothing left"
