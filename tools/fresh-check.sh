@@ -89,9 +89,11 @@ done
 
 echo "=== fresh Debian 12 root in $root"
 # In a mount namespace of its own, so that what mmdebstrap mounts while it
-# works cannot outlive it, however it ends.
+# works cannot outlive it, however it ends. The root is thrown away, so dpkg
+# there need not flush every file it unpacks.
 unshare --mount --propagation private --fork --kill-child \
     mmdebstrap --variant=apt --mode=root --include=git,sudo,ca-certificates \
+    --dpkgopt=force-unsafe-io \
     "${aptopts[@]}" bookworm "$root" "${sources[@]}" >"$root.log" 2>&1 || {
     tail -n 30 "$root.log" >&2
     rm -f "$root.log"
