@@ -128,9 +128,11 @@ class Soak:
                 if name.startswith(TITLE)]
 
     def wait(self, condition, seconds, what):
+        """what: the failure's text, or a function making it when it fails."""
         deadline = time.monotonic() + seconds
         while not condition():
-            check(time.monotonic() < deadline, what)
+            if time.monotonic() >= deadline:
+                raise Failure(what() if callable(what) else what)
             time.sleep(0.1)
 
     def look_for_leftovers(self, when):
@@ -147,7 +149,7 @@ class Soak:
         done = self.daemon.command("-activate")
         check(done.returncode == 0, "-activate: %s" % done.stderr)
         self.wait(lambda: savers_on(self.display.name) and self.our_windows(), 20,
-                  "cycle %d: no saver within 20 s\n%s" % (self.cycles + 1, self.daemon.output()))
+                  lambda: "cycle %d: no saver within 20 s\n%s" % (self.cycles + 1, self.daemon.output()))
         pids = savers_on(self.display.name)
         time.sleep(2.5)  # past start-up: picture decoded, frames drawn
         self.saver_rss.append(max(rss_kib(p) for p in pids))

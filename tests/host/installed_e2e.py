@@ -156,7 +156,8 @@ class Daemon:
         self.env = dict(display.env(), HOME=self.home, USER=self.user, LOGNAME=self.user,
                         PATH=os.path.join(prefix, "bin") + os.pathsep + "/usr/bin:/bin")
         self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
-        self.log = open(os.path.join(self.home, "xscreensaver.log"), "w+")
+        # The daemon writes some lines in the locale's encoding, not always UTF-8.
+        self.log = open(os.path.join(self.home, "xscreensaver.log"), "w+", errors="replace")
         self.process = subprocess.Popen(["xscreensaver", "--no-splash", "--verbose"], cwd=self.home,
                                         env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
                                         **self.as_user)
