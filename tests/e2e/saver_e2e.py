@@ -76,15 +76,22 @@ class Display:
 
 
 class Saver:
-    """One run of the saver in a fresh folder."""
+    """One run of the saver in a fresh folder; as the user of the given
+    (uid, gid) when there is one."""
 
-    def __init__(self, saver, picture, args, env):
+    def __init__(self, saver, picture, args, env, user=None):
         self.folder = tempfile.mkdtemp(prefix="voxtra-e2e-")
         if os.path.isfile(picture):
             shutil.copy(picture, os.path.join(self.folder, "default.JPG"))
+        as_user = {}
+        if user:
+            for path in (self.folder, os.path.join(self.folder, "default.JPG")):
+                if os.path.exists(path):
+                    os.chown(path, *user)
+            as_user = dict(user=user[0], group=user[1], extra_groups=[])
         self.env = env
         self.process = subprocess.Popen([saver] + args, cwd=self.folder, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, **as_user)
 
     def wait(self, timeout):
         try:

@@ -8,9 +8,13 @@ usage: monitors_e2e.py SAVER PICTURE CASE
   PICTURE  default.JPG, copied into each run's folder
   CASE     one of the functions named in CASES
 """
+import glob
 import os
+import pwd
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,6 +22,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import xclient  # noqa: E402
 import xhost  # noqa: E402
+from installed_e2e import unprivileged_user  # noqa: E402
 from saver_e2e import Display, Failure, Saver, check, ended_with_zero, run_case, still_running, tool  # noqa: E402
 
 MAGENTA = 0xFF00FF
@@ -54,10 +59,12 @@ class Desk:
                                                             result.stdout + result.stderr))
         return result.stdout
 
-    def split(self, first, second, outputs=("screen", "none")):
-        for name, box, output in (("left", first, outputs[0]), ("right", second, outputs[1])):
-            x, y, w, h = box
-            self.run("xrandr", "--setmonitor", name, "%d/%dx%d/%d+%d+%d" % (w, w // 4, h, h // 4, x, y), output)
+    def monitor(self, name, box, output, primary=False):
+        """Adds or replaces a RandR monitor; xrandr takes a star before the
+        name for the primary one."""
+        x, y, w, h = box
+        self.run("xrandr", "--setmonitor", ("*" if primary else "") + name,
+                 "%d/%dx%d/%d+%d+%d" % (w, w // 4, h, h // 4, x, y), output)
 
     def start_manager(self, manager):
         # Each with its default settings, outside any session.
@@ -77,6 +84,13 @@ class Desk:
         self.savers.append(run)
         return run
 
+    def capture(self):
+        return xclient.capture(self.display.name)
+
+    def xdotool(self, *args):
+        code, out = tool(self.env, "xdotool", *args)
+        check(code == 0, "xdotool %s: status %d %s" % (" ".join(args), code, out))
+
     def window(self, box, background):
         """An ordinary window mapped over box, as an application maps one."""
         window = xhost.HostWindow(self.display.name, *box, background=background)
@@ -95,11 +109,106 @@ class Desk:
         self.display.close()
 
 
-def coverage(display_name, well):
+class SwayDesk:
+    """sway with two headless 1280 x 720 outputs side by side on a magenta
+    background, and its XWayland, which takes a free display of its own
+    choosing. sway refuses root: run as root, it runs as an unprivileged
+    user with a runtime folder of its own, and so do the saver and the tools.
+    The pixels come from the compositor (grim); the headless outputs have
+    no input devices, so keys and buttons come through XWayland's XTEST
+    (xdotool), and XWayland takes no other user's client (desk.x is None)."""
+
+    OUTPUTS = (("HEADLESS-1", LEFT), ("HEADLESS-2", RIGHT))
+
+    def __init__(self):
+        name, switch = unprivileged_user()
+        account = pwd.getpwnam(name)
+        self.user = (account.pw_uid, account.pw_gid) if switch else None
+        self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
+        self.x = None
+        self.savers = []
+        self.runtime = tempfile.mkdtemp(prefix="voxtra-sway-")
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            for output, (x, y, w, h) in self.OUTPUTS:
+                f.write("output %s resolution %dx%d position %d %d bg #ff00ff solid_color\n" % (output, w, h, x, y))
+            f.write("xwayland force\n")
+            f.write("exec sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'\n")
+        if self.user:
+            for path in (self.runtime, config):
+                os.chown(path, *self.user)
+        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD")}
+        base.update(HOME=self.runtime, XDG_RUNTIME_DIR=self.runtime, USER=name, LOGNAME=name)
+        self.log = open(os.path.join(self.runtime, "sway.log"), "w+")
+        self.compositor = subprocess.Popen(
+            ["sway", "-c", config], env=dict(base, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS="2",
+                                             WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
+            stdout=self.log, stderr=subprocess.STDOUT, **self.as_user)
+        number_file = os.path.join(self.runtime, "x")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(number_file):
+            check(self.compositor.poll() is None, "sway ended: %s" % self.output())
+            check(time.monotonic() < deadline, "sway gave no X display: %s" % self.output())
+            time.sleep(0.1)
+        with open(number_file) as f:
+            display = f.read().strip()
+        sockets = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if not p.endswith(".lock")]
+        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        check(sockets and ipc, "sway's sockets are missing: %s" % os.listdir(self.runtime))
+        self.env = dict(base, DISPLAY=display, WAYLAND_DISPLAY=os.path.basename(sockets[0]), SWAYSOCK=ipc[0],
+                        LIBGL_ALWAYS_SOFTWARE="1", LD_PRELOAD=os.environ.get("LD_PRELOAD", ""))
+        asan = self.env.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        while self.command("xdpyinfo").returncode != 0:
+            check(time.monotonic() < deadline, "XWayland %s does not answer: %s" % (display, self.output()))
+            time.sleep(0.1)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read()[-3000:]
+
+    def command(self, *command):
+        return subprocess.run(list(command), env=self.env, capture_output=True, timeout=30, **self.as_user)
+
+    def swaymsg(self, *words):
+        result = self.command("swaymsg", "--", *words)
+        check(result.returncode == 0, "swaymsg %s: %s" % (" ".join(words), result.stdout + result.stderr))
+
+    def saver(self, saver, picture):
+        run = Saver(saver, picture, [], self.env, self.user)
+        self.savers.append(run)
+        return run
+
+    def capture(self):
+        """(width, height, rgb) of every output, as the compositor shows them."""
+        shot = self.command("grim", "-t", "ppm", "-")
+        check(shot.returncode == 0, "grim: %s" % shot.stderr)
+        magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
+        check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
+        return int(width), int(height), rgb
+
+    def xdotool(self, *args):
+        result = self.command("xdotool", *args)
+        check(result.returncode == 0, "xdotool %s: %s" % (" ".join(args), result.stderr))
+
+    def close(self):
+        for run in self.savers:
+            run.close()
+        self.compositor.terminate()
+        try:
+            self.compositor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.compositor.kill()
+            self.compositor.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def coverage(desk, well):
     """(problem, lit bytes in the square): problem is None when the screen
     shows the well in the centred square of the well's monitor and is black
     everywhere else; else it says what is wrong."""
-    width, height, rgb = xclient.capture(display_name)
+    width, height, rgb = desk.capture()
     x, y, w, h = well
     side = min(w, h)
     left, top = x + (w - side) // 2, y + (h - side) // 2
@@ -121,8 +230,8 @@ def coverage(display_name, well):
     return None, lit_inside
 
 
-def coverage_problem(display_name, well):
-    return coverage(display_name, well)[0]
+def coverage_problem(desk, well):
+    return coverage(desk, well)[0]
 
 
 def wait_covered(desk, run, well, timeout, what):
@@ -134,7 +243,7 @@ def wait_covered(desk, run, well, timeout, what):
         if not run.running():
             raise Failure("%s: the saver ended: %s" % (what, run.wait(5),))
         looked = time.monotonic() - started
-        problem = coverage_problem(desk.display.name, well)
+        problem = coverage_problem(desk, well)
         if problem is None:
             return looked
         time.sleep(0.05)
@@ -142,8 +251,7 @@ def wait_covered(desk, run, well, timeout, what):
 
 
 def wait_grabs(desk, run):
-    """The saver holds the keyboard and the pointer, and the pointer is
-    invisible."""
+    """Waits until the saver holds the keyboard and the pointer."""
     deadline = time.monotonic() + 10
     while desk.x.input_held_elsewhere() != (True, True):
         if not run.running():
@@ -153,67 +261,78 @@ def wait_grabs(desk, run):
         time.sleep(0.1)
 
 
-def xdotool(desk, *args):
-    code, out = tool(desk.env, "xdotool", *args)
-    check(code == 0, "xdotool %s: status %d %s" % (" ".join(args), code, out))
-
-
-# Each run: where the pointer is at start (which puts the well there, there
-# being no primary monitor), then where the input that ends it comes and
-# what it is. Every monitor gets a click and a key; the right button is the
-# one that opens a window manager's menu on the desktop.
+# Each run: where the pointer is at start, the primary monitor (None: none,
+# and the well goes where the pointer is), then where the input that ends
+# it comes and what it is. Every monitor gets a click and a key; the right
+# button is the one that opens a window manager's menu on the desktop.
 RUNS = [
-    (LEFT, RIGHT, ("click", "3")),
-    (RIGHT, LEFT, ("click", "1")),
-    (LEFT, RIGHT, ("key", "q")),
-    (RIGHT, LEFT, ("key", "Escape")),
+    (LEFT, None, RIGHT, ("click", "3")),
+    (RIGHT, None, LEFT, ("click", "1")),
+    (LEFT, None, RIGHT, ("key", "q")),
+    (RIGHT, None, LEFT, ("key", "Escape")),
+    (LEFT, RIGHT, LEFT, ("click", "2")),
 ]
 
 
 def covers_every_monitor(saver, picture, manager=None):
     desk = Desk(WIDE, manager)
     try:
-        desk.split(LEFT, RIGHT)
-        for number, (start, end, ending) in enumerate(RUNS):
-            what = "run %d under %s" % (number + 1, manager or "no window manager")
-            xdotool(desk, "mousemove", *map(str, centre(start)))
-            run = desk.saver(saver, picture)
-            wait_covered(desk, run, start, 30, what)
-            wait_grabs(desk, run)
-            if number == 0:
-                # The view keys act (3 takes the grid lines away) and the
-                # saver goes on; an application's window mapped meanwhile,
-                # which a manager focuses and raises, neither shows nor takes
-                # the keyboard away.
-                for key in ("1", "2", "4", "4"):
-                    xdotool(desk, "key", key)
-                with_grid = coverage(desk.display.name, start)[1]
-                xdotool(desk, "key", "3")
-                time.sleep(0.5)
-                without_grid = coverage(desk.display.name, start)[1]
-                check(without_grid < with_grid * 0.8, "%s: key 3 left the grid lines (%d lit bytes, then %d)"
-                      % (what, with_grid, without_grid))
-                xdotool(desk, "key", "3")
-                other = LEFT if end == RIGHT else RIGHT
-                desk.window(other, MAGENTA)
-                time.sleep(0.5)
-                wait_covered(desk, run, start, 2, what + ", an application's window mapped")
-            xdotool(desk, "mousemove", *map(str, centre(end)))
-            still_running(run, 0.5)
-            check(desk.x.pointer_is_invisible(), "%s: the pointer shows on the other monitor" % what)
-            check(coverage_problem(desk.display.name, start) is None,
-                  "%s: pointer moved: %s" % (what, coverage_problem(desk.display.name, start)))
-            xdotool(desk, *ending)
-            ended_with_zero(run, "%s: %s on the other monitor" % (what, " ".join(ending)))
+        desk.monitor("left", LEFT, "screen")
+        desk.monitor("right", RIGHT, "none")
+        run_each(desk, saver, picture, RUNS, manager or "no window manager")
     finally:
         desk.close()
 
 
+def run_each(desk, saver, picture, runs, where):
+    """Each of runs (as in RUNS) on desk. Where the desk cannot be asked
+    about grabs and the pointer (desk.x is None), the screen and the ending
+    still tell."""
+    for number, (pointer, primary, end, ending) in enumerate(runs):
+        what = "run %d under %s" % (number + 1, where)
+        if primary:
+            # Only the monitor without the output can be made anew.
+            check(primary == RIGHT, "the primary monitor of a run must be the right one")
+            desk.run("xrandr", "--delmonitor", "right")
+            desk.monitor("right", RIGHT, "none", primary=True)
+        desk.xdotool("mousemove", *map(str, centre(pointer)))
+        start = primary or pointer
+        run = desk.saver(saver, picture)
+        wait_covered(desk, run, start, 30, what)
+        if desk.x:
+            wait_grabs(desk, run)
+        if number == 0:
+            # The view keys act (3 takes the grid lines away) and the
+            # saver goes on; an application's window mapped meanwhile
+            # over the well, which a manager focuses and raises, neither
+            # shows nor takes the keyboard away.
+            for key in ("1", "2", "4", "4"):
+                desk.xdotool("key", key)
+            with_grid = coverage(desk, start)[1]
+            desk.xdotool("key", "3")
+            time.sleep(0.5)
+            without_grid = coverage(desk, start)[1]
+            check(without_grid < with_grid * 0.8, "%s: key 3 left the grid lines (%d lit bytes, then %d)"
+                  % (what, with_grid, without_grid))
+            desk.xdotool("key", "3")
+            if desk.x:
+                desk.window(start, MAGENTA)
+                time.sleep(0.5)
+                wait_covered(desk, run, start, 2, what + ", an application's window mapped")
+        desk.xdotool("mousemove", *map(str, centre(end)))
+        still_running(run, 0.5)
+        check(not desk.x or desk.x.pointer_is_invisible(), "%s: the pointer shows on the other monitor" % what)
+        check(coverage_problem(desk, start) is None,
+              "%s: pointer moved: %s" % (what, coverage_problem(desk, start)))
+        desk.xdotool(*ending)
+        ended_with_zero(run, "%s: %s on the other monitor" % (what, " ".join(ending)))
+
+
 def no_window_manager(saver, picture):
-    """Without a window manager: the well in the square of the monitor the
-    pointer is on, black over the rest of the screen, no offset; a click or
-    a key on either monitor ends the saver with 0, keys 1-4 do not, and the
-    pointer is hidden on both."""
+    """Without a window manager: the well in the square of the primary
+    monitor or else of the one the pointer is on, black over the rest of the
+    screen, no offset; a click or a key on either monitor ends the saver
+    with 0, keys 1-4 do not, and the pointer is hidden on both."""
     covers_every_monitor(saver, picture)
 
 
@@ -237,7 +356,7 @@ def display_changes(saver, picture):
     try:
         desk.run("xrandr", "--newmode", "small", "0", "1280", "0", "0", "0", "720", "0", "0", "0")
         desk.run("xrandr", "--addmode", "screen", "small")
-        xdotool(desk, "mousemove", "100", "100")
+        desk.xdotool("mousemove", "100", "100")
         run = desk.saver(saver, picture)
         wait_covered(desk, run, (0, 0, 1920, 1080), 30, "at start")
         wait_grabs(desk, run)
@@ -245,9 +364,8 @@ def display_changes(saver, picture):
         changes = [
             ("shrunk to 1280x720", [["--output", "screen", "--mode", "small"]], (0, 0, 1280, 720)),
             ("grown to 1920x1080", [["--output", "screen", "--mode", "1920x1080"]], (0, 0, 1920, 1080)),
-            ("cut in two monitors",
-             [["--setmonitor", "left", "960/240x1080/270+0+0", "screen"],
-              ["--setmonitor", "right", "960/240x1080/270+960+0", "none"]], (0, 0) + half),
+            ("cut in two monitors", [("left", (0, 0) + half, "screen"), ("right", (960, 0) + half, "none")],
+             (0, 0) + half),
             ("two monitors, shrunk", [["--output", "screen", "--mode", "small"]], (0, 0, 960, 720)),
             ("the second monitor removed", [["--delmonitor", "right"]], (0, 0, 960, 720)),
             ("one monitor, grown", [["--output", "screen", "--mode", "1920x1080"]], (0, 0) + half),
@@ -255,19 +373,49 @@ def display_changes(saver, picture):
         ]
         for what, commands, well in changes:
             for command in commands:
-                desk.run("xrandr", *command)
+                if isinstance(command, tuple):
+                    desk.monitor(*command)
+                else:
+                    desk.run("xrandr", *command)
             took = wait_covered(desk, run, well, FOLLOW_SECONDS, what)
             print("%s: followed within %.2f s" % (what, took))
-            before = xclient.capture(desk.display.name)[2]
+            before = desk.capture()[2]
             time.sleep(0.5)
-            check(xclient.capture(desk.display.name)[2] != before, "%s: the saver stopped drawing" % what)
-        xdotool(desk, "key", "q")
+            check(desk.capture()[2] != before, "%s: the saver stopped drawing" % what)
+        desk.xdotool("key", "q")
         ended_with_zero(run, "a key after the display changes")
     finally:
         desk.close()
 
 
-CASES = {f.__name__: f for f in (no_window_manager, openbox, xfwm4, display_changes)}
+def sway(saver, picture):
+    """Under sway, through XWayland, with two headless outputs: the same
+    runs, save the primary monitor (XWayland names none); then the second
+    output taken away and given back and the first one's mode changed, each
+    followed within a second, and a key still ends the saver with 0."""
+    desk = SwayDesk()
+    try:
+        run_each(desk, saver, picture, [r for r in RUNS if r[1] is None], "sway")
+        desk.xdotool("mousemove", *map(str, centre(LEFT)))
+        run = desk.saver(saver, picture)
+        wait_covered(desk, run, LEFT, 30, "sway, at start")
+        changes = [
+            ("the second output disabled", ["output", "HEADLESS-2", "disable"], LEFT),
+            ("the second output enabled", ["output", "HEADLESS-2", "enable"], LEFT),
+            ("the first output at 1024x768", ["output", "HEADLESS-1", "mode", "--custom", "1024x768"],
+             (0, 0, 1024, 768)),
+        ]
+        for what, command, well in changes:
+            desk.swaymsg(*command)
+            took = wait_covered(desk, run, well, FOLLOW_SECONDS, what)
+            print("%s: followed within %.2f s" % (what, took))
+        desk.xdotool("key", "q")
+        ended_with_zero(run, "a key after the outputs changed")
+    finally:
+        desk.close()
+
+
+CASES = {f.__name__: f for f in (no_window_manager, openbox, xfwm4, display_changes, sway)}
 
 
 if __name__ == "__main__":
