@@ -11,6 +11,7 @@ usage: monitors_e2e.py SAVER PICTURE CASE
 import glob
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import xclient  # noqa: E402
 import xhost  # noqa: E402
 from installed_e2e import unprivileged_user  # noqa: E402
-from saver_e2e import Display, Failure, Saver, check, ended_with_zero, run_case, still_running, tool  # noqa: E402
+from saver_e2e import TITLE, Display, Failure, Saver, check, ended_with_zero, run_case, still_running, tool  # noqa: E402
 
 MAGENTA = 0xFF00FF
 # One wide screen cut in two monitors, neither of them primary.
@@ -170,6 +171,12 @@ class SwayDesk:
     def command(self, *command):
         return subprocess.run(list(command), env=self.env, capture_output=True, timeout=30, **self.as_user)
 
+    def run(self, *command):
+        result = self.command(*command)
+        check(result.returncode == 0, "%s: status %d\n%s" % (" ".join(command), result.returncode,
+                                                            (result.stdout + result.stderr).decode()))
+        return result.stdout.decode()
+
     def swaymsg(self, *words):
         result = self.command("swaymsg", "--", *words)
         check(result.returncode == 0, "swaymsg %s: %s" % (" ".join(words), result.stdout + result.stderr))
@@ -236,11 +243,12 @@ def coverage_problem(desk, well):
 
 def wait_covered(desk, run, well, timeout, what):
     """Waits until the screen shows the well on the monitor well and black
-    elsewhere; returns how long it took."""
+    elsewhere; returns how long it took. run, when given, must not end
+    meanwhile."""
     started = time.monotonic()
     problem = "not looked at"
     while time.monotonic() - started < timeout:
-        if not run.running():
+        if run and not run.running():
             raise Failure("%s: the saver ended: %s" % (what, run.wait(5),))
         looked = time.monotonic() - started
         problem = coverage_problem(desk, well)
@@ -248,6 +256,39 @@ def wait_covered(desk, run, well, timeout, what):
             return looked
         time.sleep(0.05)
     raise Failure("%s: after %.1f s %s" % (what, timeout, problem))
+
+
+def monitors(desk):
+    """The X server's monitors, as (x, y, width, height), in its order."""
+    found = re.findall(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)",
+                       desk.run("xrandr", "--listmonitors"), re.M)
+    return [(int(x), int(y), int(w), int(h)) for w, h, x, y in found]
+
+
+def wait_followed(desk, run, well, what, layout=None):
+    """A display change followed: within FOLLOW_SECONDS the saver's window
+    sits on the well's new monitor, and then the screen shows it. Returns
+    how long that took. The time counts from now or, where a compositor
+    takes time of its own to pass the change to its X server, from when the
+    X server's monitors are layout. (A read-back of the screen can itself
+    take longer than that on a busy machine.)"""
+    deadline = time.monotonic() + 30
+    started = None if layout else time.monotonic()
+    place = None
+    while started is None or place != well:
+        asked = time.monotonic()
+        if started is None and monitors(desk) == layout:
+            started = asked
+        check(asked < deadline, "%s: the X server's monitors are %s, not %s" % (what, monitors(desk), layout))
+        found = re.search(r'"%s[^"]*": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)' % TITLE,
+                          desk.run("xwininfo", "-root", "-tree"))
+        place = found and tuple(map(int, found.group(3, 4, 1, 2)))
+        check(started is None or time.monotonic() - started < FOLLOW_SECONDS,
+              "%s: %.1f s after the change the saver's window is at %s, not %s"
+              % (what, FOLLOW_SECONDS, place, well))
+    took = time.monotonic() - started
+    wait_covered(desk, run, well, 10, what)
+    return took
 
 
 def wait_grabs(desk, run):
@@ -361,6 +402,7 @@ def display_changes(saver, picture):
         wait_covered(desk, run, (0, 0, 1920, 1080), 30, "at start")
         wait_grabs(desk, run)
         half = (960, 1080)
+        # What changes, the xrandr commands and the well's monitor afterwards.
         changes = [
             ("shrunk to 1280x720", [["--output", "screen", "--mode", "small"]], (0, 0, 1280, 720)),
             ("grown to 1920x1080", [["--output", "screen", "--mode", "1920x1080"]], (0, 0, 1920, 1080)),
@@ -377,8 +419,7 @@ def display_changes(saver, picture):
                     desk.monitor(*command)
                 else:
                     desk.run("xrandr", *command)
-            took = wait_covered(desk, run, well, FOLLOW_SECONDS, what)
-            print("%s: followed within %.2f s" % (what, took))
+            print("%s: followed within %.2f s" % (what, wait_followed(desk, run, well, what)))
             before = desk.capture()[2]
             time.sleep(0.5)
             check(desk.capture()[2] != before, "%s: the saver stopped drawing" % what)
@@ -392,25 +433,53 @@ def sway(saver, picture):
     """Under sway, through XWayland, with two headless outputs: the same
     runs, save the primary monitor (XWayland names none); then the second
     output taken away and given back and the first one's mode changed, each
-    followed within a second, and a key still ends the saver with 0."""
+    followed within a second, and a key still ends the saver with 0; then
+    swayidle starts it, and a key ends it with 0."""
     desk = SwayDesk()
     try:
         run_each(desk, saver, picture, [r for r in RUNS if r[1] is None], "sway")
         desk.xdotool("mousemove", *map(str, centre(LEFT)))
         run = desk.saver(saver, picture)
         wait_covered(desk, run, LEFT, 30, "sway, at start")
+        # What changes, the sway command, XWayland's monitors afterwards and
+        # the well's. XWayland keeps a disabled output's monitor, and the
+        # saver covers it on.
+        small = (0, 0, 1024, 768)
         changes = [
-            ("the second output disabled", ["output", "HEADLESS-2", "disable"], LEFT),
-            ("the second output enabled", ["output", "HEADLESS-2", "enable"], LEFT),
+            ("the second output disabled", ["output", "HEADLESS-2", "disable"], None, LEFT),
+            ("the second output enabled", ["output", "HEADLESS-2", "enable"], None, LEFT),
             ("the first output at 1024x768", ["output", "HEADLESS-1", "mode", "--custom", "1024x768"],
-             (0, 0, 1024, 768)),
+             [small, RIGHT], small),
+            ("the first output back at 1280x720", ["output", "HEADLESS-1", "mode", "--custom", "1280x720"],
+             [LEFT, RIGHT], LEFT),
         ]
-        for what, command, well in changes:
+        for what, command, layout, well in changes:
             desk.swaymsg(*command)
-            took = wait_covered(desk, run, well, FOLLOW_SECONDS, what)
-            print("%s: followed within %.2f s" % (what, took))
+            print("%s: followed within %.2f s" % (what, wait_followed(desk, run, well, what, layout)))
         desk.xdotool("key", "q")
         ended_with_zero(run, "a key after the outputs changed")
+
+        # The recipe in docs/linux.md: swayidle starts the saver once the
+        # desktop has been idle (here for a second); a key ends it with 0.
+        status, pid = os.path.join(desk.runtime, "status"), os.path.join(desk.runtime, "pid")
+        shutil.copy(picture, desk.runtime)
+        if desk.user:
+            os.chown(os.path.join(desk.runtime, os.path.basename(picture)), *desk.user)
+        idle = subprocess.Popen(["swayidle", "-w", "timeout", "1", "%s & echo $! >%s; wait $!; echo $? >%s"
+                                 % (saver, pid, status)], cwd=desk.runtime, env=desk.env, **desk.as_user)
+        try:
+            wait_covered(desk, None, LEFT, 30, "started by swayidle")
+            desk.xdotool("key", "Escape")
+            deadline = time.monotonic() + 10
+            while not os.path.exists(status) or not open(status).read().endswith("\n"):
+                check(time.monotonic() < deadline, "the saver swayidle started did not end at a key")
+                time.sleep(0.1)
+            check(open(status).read().strip() == "0", "swayidle's saver ended with %s" % open(status).read())
+        finally:
+            if not os.path.exists(status) and os.path.exists(pid):
+                os.kill(int(open(pid).read()), 9)
+            idle.terminate()
+            idle.wait(timeout=10)
     finally:
         desk.close()
 
