@@ -145,6 +145,12 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
 // top level: the host tests watch the root window for exactly that and fail
 // (checked with the symbol made local in this object).
 //
+// Without a host the same way makes the saver's window override-redirect
+// from the start, at its monitor's place: a window mapped without it would
+// already be the window manager's, and changing it afterwards needs an unmap
+// and a map. Bypassed, the saver falls back to GLUT's full screen, which
+// leaves the desktop showing where the monitor tests look.
+//
 // Set only while GLUT creates the saver's window: the window that GLUT asks
 // for at the top level is made inside this one instead.
 static Window adoptingParent = 0;

@@ -162,8 +162,11 @@ bool StartScreenCover() {
     if (XRRQueryExtension(cover.watch, &eventBase, &errorBase) && XRRQueryVersion(cover.watch, &major, &minor)) {
         cover.randrEvents = eventBase;
         cover.monitorsFromRandr = major > 1 || (major == 1 && minor >= 5);
+        // Before RandR 1.2 there are no CRTC and output events to ask for.
+        const bool outputs = major > 1 || (major == 1 && minor >= 2);
         XRRSelectInput(cover.watch, cover.root,
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+                       RRScreenChangeNotifyMask |
+                           (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
     }
     // The root's own size, and every other top-level window mapped or
     // restacked, perhaps above the saver.

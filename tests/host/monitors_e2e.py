@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The saver on its own, started with no host window as an idle launcher
-starts it, on a private Xvfb whose root is painted magenta so that any part
-of the desktop left uncovered shows in a read-back of the screen.
+starts it, on a private display whose desktop is painted magenta so that
+any part of it left uncovered shows in a read-back of the screen: Xvfb cut
+in two RandR monitors, bare or under a window manager, or sway's two
+headless outputs through XWayland.
 
-usage: monitors_e2e.py SAVER PICTURE CASE
-  SAVER    the 3dvoxtrass binary
-  PICTURE  default.JPG, copied into each run's folder
-  CASE     one of the functions named in CASES
+usage: monitors_e2e.py SAVER PICTURE CASE, with the 3dvoxtrass binary, the
+default.JPG copied into each run's folder, and one of the cases in CASES.
 """
 import glob
 import os
