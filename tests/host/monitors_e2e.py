@@ -274,19 +274,24 @@ def wait_followed(desk, run, well, what, layout=None):
     take longer than that on a busy machine.)"""
     deadline = time.monotonic() + 30
     started = None if layout else time.monotonic()
-    place = None
-    while started is None or place != well:
-        asked = time.monotonic()
+    while True:
+        now = time.monotonic()
         if started is None and monitors(desk) == layout:
-            started = asked
-        check(asked < deadline, "%s: the X server's monitors are %s, not %s" % (what, monitors(desk), layout))
+            started = now
+        check(now < deadline, "%s: the X server's monitors are %s, not %s" % (what, monitors(desk), layout))
+        asked = time.monotonic()
         found = re.search(r'"%s[^"]*": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)' % TITLE,
                           desk.run("xwininfo", "-root", "-tree"))
         place = found and tuple(map(int, found.group(3, 4, 1, 2)))
-        check(started is None or time.monotonic() - started < FOLLOW_SECONDS,
+        if started is not None and place == well:
+            break
+        check(started is None or asked - started < FOLLOW_SECONDS,
               "%s: %.1f s after the change the saver's window is at %s, not %s"
               % (what, FOLLOW_SECONDS, place, well))
-    took = time.monotonic() - started
+    # The window was in place when the server answered the question asked
+    # then: the time of asking is what the saver took, give or take the
+    # question's own time.
+    took = asked - started
     wait_covered(desk, run, well, 10, what)
     return took
 
