@@ -20,5 +20,5 @@ void OnWindowReshape(int width, int height);
 void RequestSurfaceRedraw();
 void SetupSurfaceProjection();
 
-// Makes the saver's window current again (to make it full screen).
+// Makes the saver's window current again (for ShowSaverWindow).
 void SelectSaverWindow();

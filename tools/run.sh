@@ -34,17 +34,6 @@ seconds=${VOXTRA_RUN_SECONDS:-8}
 echo "No X display: running the saver on virtual display $DISPLAY for $seconds s"
 "$build/3dvoxtrass" "$@" &
 saver=$!
-# Without a window manager GLUT's full-screen fallback leaves the window
-# shifted by its initial position; once it covers the screen, put it at the
-# origin as a manager would.
-width() { xwininfo "$@" 2>/dev/null | awk '/Width:/ { print $2 }'; }
-window=""
-for _ in $(seq 1 100); do
-    window=$(xdotool search --onlyvisible --name "3D Voxtra Screen Saver" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && [ "$(width -id "$window")" = "$(width -root)" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] && xdotool windowmove "$window" 0 0
 sleep "$seconds"
 if ! kill -0 "$saver" 2>/dev/null; then
     status=0

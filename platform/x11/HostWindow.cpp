@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/x11/ScreenCover.h"
 
 namespace {
 
@@ -21,9 +22,13 @@ struct Host {
     int width = 0;
     int height = 0;
     bool gone = false;  // its DestroyNotify has been read
-    int glutWindow = 0;  // the saver's window inside it
+    int glutWindow = 0;  // the saver's window inside it, or on its own
 };
 Host host;
+
+// Without a host, whether the saver covers the screen itself: false only
+// when the display cannot be opened, which glutInit then reports.
+bool covering = false;
 
 
 
@@ -140,9 +145,22 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
 // top level: the host tests watch the root window for exactly that and fail
 // (checked with the symbol made local in this object).
 //
+// Without a host the same way makes the saver's window override-redirect
+// from the start, at its monitor's place: a window mapped without it would
+// already be the window manager's, and changing it afterwards needs an unmap
+// and a map. Bypassed, the saver falls back to GLUT's full screen, which
+// leaves the desktop showing where the monitor tests look.
+//
 // Set only while GLUT creates the saver's window: the window that GLUT asks
 // for at the top level is made inside this one instead.
 static Window adoptingParent = 0;
+
+// Set only while GLUT creates the saver's window without a host: the window
+// GLUT asks for at the top level is made override-redirect, at the well's
+// monitor; here it is recorded, with its connection.
+static bool placingOnMonitor = false;
+static Display* placedDisplay = nullptr;
+static Window placedWindow = 0;
 
 extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned int width,
                                 unsigned int height, unsigned int borderWidth, int depth,
@@ -161,6 +179,18 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
         parent = adoptingParent;
         adoptingParent = 0;
     }
+    if (placingOnMonitor && parent == DefaultRootWindow(display)) {
+        placingOnMonitor = false;
+        XSetWindowAttributes placed{};
+        if (attributes != nullptr) placed = *attributes;
+        placed.override_redirect = True;
+        const ScreenBox monitor = WellMonitor();
+        placedDisplay = display;
+        placedWindow = createWindow(display, parent, monitor.x, monitor.y, monitor.width, monitor.height,
+                                    borderWidth, depth, windowClass, visual, valueMask | CWOverrideRedirect,
+                                    &placed);
+        return placedWindow;
+    }
     return createWindow(display, parent, x, y, width, height, borderWidth, depth, windowClass,
                         visual, valueMask, attributes);
 }
@@ -177,7 +207,12 @@ bool ConnectToHostWindow(int argc, char** argv) {
     } else {
         hostSource = HostWindowVariable;
         value = std::getenv(HostWindowVariable);
-        if (value == nullptr) return true;
+        if (value == nullptr) {
+            // No host: the saver covers the screen itself. A display that
+            // cannot be opened is left to GLUT to report.
+            covering = StartScreenCover();
+            return true;
+        }
     }
 
     unsigned long id = 0;
@@ -226,20 +261,30 @@ void SaverWindowSize(int& width, int& height) {
         return;
     }
     width = height = 0;
-    if (Display* display = XOpenDisplay(nullptr)) {
-        width = DisplayWidth(display, DefaultScreen(display));
-        height = DisplayHeight(display, DefaultScreen(display));
-        XCloseDisplay(display);
+    if (covering) {
+        const ScreenBox monitor = WellMonitor();
+        width = monitor.width;
+        height = monitor.height;
     }
 }
 
-// The window fills the screen or the host's window; the drawing surface
-// inside it is the square.
+// The window fills the well's monitor or the host's window; the drawing
+// surface inside it is the square.
 bool SaverWindowIsTheSquare() { return false; }
 
 void CreateSaverWindow(const char* title) {
-    if (host.watch == nullptr) {
+    if (host.watch == nullptr && !covering) {
         glutCreateWindow(title);
+        return;
+    }
+    if (host.watch == nullptr) {
+        MapScreenCover();
+        const ScreenBox monitor = WellMonitor();
+        glutInitWindowPosition(monitor.x, monitor.y);
+        glutInitWindowSize(monitor.width, monitor.height);
+        placingOnMonitor = true;
+        host.glutWindow = glutCreateWindow(title);
+        placingOnMonitor = false;
         return;
     }
     XSetErrorHandler(&OnHostedXError);
@@ -252,11 +297,18 @@ void CreateSaverWindow(const char* title) {
 }
 
 void ShowSaverWindow() {
-    if (host.watch == nullptr) glutFullScreen();
+    if (host.watch != nullptr) return;
+    if (placedWindow != 0)
+        TakeSaverWindow(placedDisplay, placedWindow, host.glutWindow);
+    else
+        glutFullScreen();
 }
 
 void PollHostWindow() {
-    if (host.watch == nullptr) return;
+    if (host.watch == nullptr) {
+        if (covering) PollScreenCover();
+        return;
+    }
     int width = host.width;
     int height = host.height;
     while (XPending(host.watch) > 0) {
@@ -295,7 +347,7 @@ void PollThenIdle() {
 }  // namespace
 
 IdleFunction WithHostPolling(IdleFunction idle) {
-    if (host.watch == nullptr) return idle;
+    if (host.watch == nullptr && !covering) return idle;
     hostedIdle = idle;
     return &PollThenIdle;
 }

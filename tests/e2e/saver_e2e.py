@@ -38,10 +38,10 @@ class Display:
     previous one ended would otherwise meet a server in the middle of its
     reset and fail to open the display."""
 
-    def __init__(self):
+    def __init__(self, screen=SCREEN):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -76,15 +76,22 @@ class Display:
 
 
 class Saver:
-    """One run of the saver in a fresh folder."""
+    """One run of the saver in a fresh folder; as the user of the given
+    (uid, gid) when there is one."""
 
-    def __init__(self, saver, picture, args, env):
+    def __init__(self, saver, picture, args, env, user=None):
         self.folder = tempfile.mkdtemp(prefix="voxtra-e2e-")
         if os.path.isfile(picture):
             shutil.copy(picture, os.path.join(self.folder, "default.JPG"))
+        as_user = {}
+        if user:
+            for path in (self.folder, os.path.join(self.folder, "default.JPG")):
+                if os.path.exists(path):
+                    os.chown(path, *user)
+            as_user = dict(user=user[0], group=user[1], extra_groups=[])
         self.env = env
         self.process = subprocess.Popen([saver] + args, cwd=self.folder, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, **as_user)
 
     def wait(self, timeout):
         try:

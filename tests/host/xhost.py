@@ -1,6 +1,8 @@
 """A plain X window of a chosen size, made over libX11 through ctypes, to
-stand in for the screen-saver host's window; and a watcher that records the
-windows created, mapped or reparented at the top level of the screen.
+stand in for the screen-saver host's window; a watcher that records the
+windows created, mapped or reparented at the top level of the screen; and
+questions about who holds the keyboard and pointer and what the pointer
+looks like.
 """
 import ctypes
 import ctypes.util
@@ -51,7 +53,22 @@ def _xlib():
                                ctypes.POINTER(ctypes.c_uint)]
     lib.XFree.argtypes = [ctypes.c_void_p]
     lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    lib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_ulong]
+    lib.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
+                                 ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
+                                 ctypes.c_ulong]
+    for name in ("XUngrabKeyboard", "XUngrabPointer"):
+        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     return lib
+
+
+class _CursorImage(ctypes.Structure):
+    # XFixesCursorImage: the pixels are longs holding ARGB.
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class Connection:
@@ -90,6 +107,41 @@ class Connection:
         self.lib.XFree(text)
         return name
 
+    def input_held_elsewhere(self):
+        """(keyboard, pointer): whether another client holds each in an
+        active grab, found by trying to grab it (and letting go at once)."""
+        grab_mode_async, already_grabbed, grab_success = 1, 1, 0
+        keyboard = self.lib.XGrabKeyboard(self.display, self.root, 0, grab_mode_async,
+                                          grab_mode_async, 0)
+        pointer = self.lib.XGrabPointer(self.display, self.root, 0, 0, grab_mode_async,
+                                        grab_mode_async, 0, 0, 0)
+        if keyboard == grab_success:
+            self.lib.XUngrabKeyboard(self.display, 0)
+        if pointer == grab_success:
+            self.lib.XUngrabPointer(self.display, 0)
+        self.sync()
+        return keyboard == already_grabbed, pointer == already_grabbed
+
+    def pointer_is_invisible(self):
+        """Whether every pixel of the pointer's current image is transparent."""
+        fixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        fixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        fixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.c_int)]
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not fixes.XFixesQueryExtension(self.display, ctypes.byref(event_base),
+                                          ctypes.byref(error_base)):
+            raise RuntimeError("no XFIXES extension")
+        image = fixes.XFixesGetCursorImage(self.display)
+        if not image:
+            raise RuntimeError("XFixesGetCursorImage failed")
+        cursor = image.contents
+        invisible = all(cursor.pixels[i] >> 24 & 0xFF == 0
+                        for i in range(cursor.width * cursor.height))
+        self.lib.XFree(image)
+        return invisible
+
     def window_tree(self):
         """{window: (parent, name)} for every window of the screen."""
         tree, todo = {}, [self.root]
@@ -102,10 +154,11 @@ class Connection:
 
 
 class HostWindow(Connection):
-    """A mapped, black, plain window at (x, y) of the screen, as a host gives
-    its saver. It lives as long as this connection."""
+    """A mapped, plain window at (x, y) of the screen, black unless given a
+    background pixel, as a host gives its saver. It lives as long as this
+    connection."""
 
-    def __init__(self, display_name, x, y, width, height, input_only=False):
+    def __init__(self, display_name, x, y, width, height, input_only=False, background=0):
         super().__init__(display_name)
         if input_only:
             input_only_class = 2
@@ -113,7 +166,7 @@ class HostWindow(Connection):
                                                  input_only_class, None, 0, None)
         else:
             self.window = self.lib.XCreateSimpleWindow(self.display, self.root, x, y, width, height,
-                                                       0, 0, 0)
+                                                       0, 0, background)
         self.lib.XMapWindow(self.display, self.window)
         self.sync()
 
