@@ -199,7 +199,8 @@ def configuration_program_lookup(wine):
                                        env=dict(wine.env, WINEPATH=windows(path_folder)), cwd=work,
                                        stdout=subprocess.DEVNULL, stderr=errors, stdin=subprocess.DEVNULL)
             got = wait_end(process, 60)
-        check(got == status, "%s: ended with %s, not %s" % (what, got, status))
+        # wine passes on the low eight bits of a Windows exit code.
+        check(got == status % 256, "%s: ended with %s, not %s" % (what, got, status % 256))
         lines = [l for l in open(err, "rb").read().decode("latin-1").splitlines() if "3DVoxtraSSConfig" in l]
         check(len(lines) == (1 if status == 9009 else 0), "%s: standard error says %s" % (what, lines))
 
@@ -345,11 +346,17 @@ def saver_squares(wine):
 
 
 def sharp_at_144_dpi(wine):
-    """At 144 DPI (Wine's LogPixels) the saver, aware of each monitor's DPI
-    through its manifest, draws its square in real pixels: as high as the
-    screen and in its middle, the rest black; the manifest says so too."""
-    scr = open(os.path.join(wine.build, "3dvoxtrass.scr"), "rb").read()
-    check(b"PerMonitorV2" in scr and b"true/pm" in scr, "the saver's manifest declares no per-monitor DPI awareness")
+    """The saver's manifest declares per-monitor DPI awareness, as the
+    system's own reading of it finds; at 144 DPI (Wine's LogPixels) the saver
+    draws its square in real pixels: as high as the screen and in its
+    middle, the rest black."""
+    log = os.path.join(wine.logs, "manifest")
+    with open(log, "wb") as out:
+        subprocess.run(["wine", os.path.join(wine.build, "build", "window-texts.exe"), "--manifest",
+                        "Z:" + os.path.join(wine.build, "3dvoxtrass.scr").replace("/", "\\"), "dpiAware"],
+                       env=wine.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL, timeout=60)
+    said = open(log, "rb").read().decode("latin-1").strip()
+    check(said == "true/pm", "the saver's manifest gives dpiAware %r, not per-monitor" % said)
     key = "HKCU\\Control Panel\\Desktop"
     check(wine.quiet(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"], 60) == 0,
           "cannot set LogPixels")

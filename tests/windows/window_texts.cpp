@@ -2,6 +2,12 @@
 // the argument, and of every window inside them, one "class: text" line each
 // in UTF-8: what a test cannot read off the screen (a label, a page of the
 // setup program). Ends with 1 when no such window is shown.
+//
+//   window-texts --manifest PROGRAM SETTING
+//
+// prints instead what the system's own reading of PROGRAM's manifest gives
+// for SETTING (dpiAware, dpiAwareness): what Windows decides the program's
+// DPI awareness from.
 #include <windows.h>
 
 #include <cstdio>
@@ -49,7 +55,28 @@ BOOL CALLBACK OnTopLevel(HWND window, LPARAM) {
 
 }  // namespace
 
+int ManifestSetting(const wchar_t* program, const wchar_t* setting) {
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = program;
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE handle = CreateActCtxW(&context);
+    if (handle == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "no manifest: error %lu\n", GetLastError());
+        return 1;
+    }
+    wchar_t value[256] = L"";
+    SIZE_T length = 0;
+    const BOOL read = QueryActCtxSettingsW(0, handle, nullptr, setting, value, 256, &length);
+    ReleaseActCtx(handle);
+    if (!read) return 1;
+    std::printf("%s\n", Utf8(value).c_str());
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--manifest") return ManifestSetting(argv[2], argv[3]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: window-texts TITLE-PREFIX\n");
         return 2;
