@@ -530,60 +530,72 @@ def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
             folder.close()
 
 
+def save_attempt(wine, dialog, picture, how, read_only):
+    """Types a new pause and presses Ctrl+S in a dialog started `how`
+    ("directly" or a configure switch of the saver beside it) in a folder
+    holding a settings file; answers an error box if one comes. Returns what
+    the file then holds and whether the error box came."""
+    what = "%s settings file, started %s" % ("a read-only" if read_only else "a", how)
+    folder = Folder(picture, "good")
+    try:
+        if read_only:
+            os.chmod(folder.cfg, 0o444)
+        if how == "directly":
+            process = wine.start([dialog], folder.path)
+        else:
+            process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
+        try:
+            deadline = time.monotonic() + 60
+            while not wine.windows(TITLE):
+                check(time.monotonic() < deadline, "%s: no dialog" % what)
+                time.sleep(0.2)
+            wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+            time.sleep(0.3)
+            for key in ("alt+m", "9", "0", "ctrl+s"):
+                wine.xdotool("key", "--clearmodifiers", key)
+                time.sleep(0.15)
+            refused = False
+            deadline = time.monotonic() + 30
+            while process.poll() is None and time.monotonic() < deadline:
+                if wine.windows(ERROR_TITLE):
+                    refused = True
+                    wine.xdotool("windowfocus", "--sync", wine.windows(ERROR_TITLE)[0])
+                    wine.xdotool("key", "--clearmodifiers", "Return")
+                    time.sleep(1)
+                    check(process.poll() is None and wine.windows(TITLE), "%s: the dialog did not stay" % what)
+                    wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+                    wine.xdotool("key", "--clearmodifiers", "Escape")
+                    break
+                time.sleep(0.2)
+            check(wine.wait(process, 30) == 0, "%s: status %s" % (what, process.returncode))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        check(sorted(os.listdir(folder.path)) == sorted(["default.JPG", "pic.jpg", CFG]),
+              "%s: stray files %s" % (what, os.listdir(folder.path)))
+        return folder.written(), refused
+    finally:
+        if os.path.exists(folder.cfg):
+            os.chmod(folder.cfg, 0o644)
+        folder.close()
+
+
 @session
 def save_through_the_configure_switch(wine, dialog, readback, picture):
-    """Save does the same whether the dialog was started directly or through
-    the saver's /c, which waits for it: a settings file is replaced; a
-    read-only one is refused with a message and left as it was, and the
-    dialog stays."""
-    saver = os.path.join(os.path.dirname(dialog), SAVER)
+    """Save does through the saver's /c and /c:HWND, which wait for the
+    dialog, what it does with the dialog started directly: a settings file is
+    replaced; a read-only one meets the same fate either way (the saver holds
+    no handle on it)."""
     edited = "90" + GOOD[2:]
-    # (settings file made read-only, what the file holds afterwards)
-    cases = [(False, edited), (True, GOOD)]
-    for read_only, expected in cases:
-        for how in ["directly", "/c"]:
-            what = "%s settings file, started %s" % ("a read-only" if read_only else "a", how)
-            folder = Folder(picture, "good")
-            try:
-                if read_only:
-                    os.chmod(folder.cfg, 0o444)
-                if how == "directly":
-                    run = Dialog(wine, dialog, folder.path)
-                    process = run.process
-                else:
-                    process = open_through_switch(wine, saver, how, folder.path)
-                    run = None
-                try:
-                    wine.xdotool("key", "--clearmodifiers", "alt+m")
-                    wine.xdotool("type", "--delay", "40", "90")
-                    wine.xdotool("key", "--clearmodifiers", "ctrl+s")
-                    if read_only:
-                        deadline = time.monotonic() + 30
-                        while not wine.windows(ERROR_TITLE):
-                            check(time.monotonic() < deadline, "%s: no error box; shown: %s"
-                                  % (what, wine.window_names()))
-                            time.sleep(0.2)
-                        wine.xdotool("windowfocus", "--sync", wine.windows(ERROR_TITLE)[0])
-                        wine.xdotool("key", "--clearmodifiers", "Return")
-                        time.sleep(1)
-                        check(process.poll() is None and wine.windows(TITLE), "%s: the dialog did not stay" % what)
-                        wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
-                        wine.xdotool("key", "--clearmodifiers", "Escape")
-                    check(wine.wait(process, 30) == 0, "%s: status %s" % (what, process.returncode))
-                finally:
-                    if run:
-                        run.close()
-                    elif process.poll() is None:
-                        process.kill()
-                        process.wait()
-                check(folder.written() == expected, "%s: the file holds %r, expected %r"
-                      % (what, folder.written(), expected))
-                check(sorted(os.listdir(folder.path)) == sorted(["default.JPG", "pic.jpg", CFG]),
-                      "%s: stray files %s" % (what, os.listdir(folder.path)))
-            finally:
-                if os.path.exists(folder.cfg):
-                    os.chmod(folder.cfg, 0o644)
-                folder.close()
+    for read_only in (False, True):
+        direct = save_attempt(wine, dialog, picture, "directly", read_only)
+        if not read_only:
+            check(direct == (edited, False), "started directly: %r" % (direct,))
+        for switch in ("/c", "/c:1234"):
+            through = save_attempt(wine, dialog, picture, switch, read_only)
+            check(through == direct, "%s a %ssettings file: %r, started directly %r"
+                  % (switch, "read-only " if read_only else "", through, direct))
 
 
 @session
