@@ -82,9 +82,38 @@ std::string ExecutableFolder() {
     return Utf8Name(path.substr(0, path.find_last_of(L"\\/") + 1));
 }
 
-// A portable copy keeps its picture beside the programs; the installed ones
-// carry it inside (BuiltInPicture).
-std::string InstalledDataFolder() { return ExecutableFolder(); }
+namespace {
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+// True when folder is one of Windows' own: the system folder (System32), its
+// 32-bit twin (SysWOW64) or the Windows folder itself.
+bool IsWindowsFolder(const std::wstring& folder) {
+    const std::wstring here = WithoutTrailingSeparators(folder);
+    if (here.empty()) return false;
+    wchar_t path[MAX_PATH + 1];
+    using Query = UINT(WINAPI*)(LPWSTR, UINT);
+    for (Query query : {Query(&GetSystemDirectoryW), Query(&GetSystemWow64DirectoryW), Query(&GetWindowsDirectoryW)}) {
+        const UINT n = query(path, MAX_PATH + 1);
+        if (n == 0 || n > MAX_PATH) continue;
+        if (CompareStringOrdinal(here.c_str(), -1, WithoutTrailingSeparators(path).c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A portable copy keeps its picture beside the programs. The installed ones
+// carry it inside (BuiltInPicture): a default.JPG in a Windows folder is some
+// other program's.
+std::string InstalledDataFolder() {
+    const std::string own = ExecutableFolder();
+    return IsWindowsFolder(WideName(own)) ? std::string() : own;
+}
 
 bool BuiltInPicture(const unsigned char*& data, size_t& size) {
     HMODULE program = GetModuleHandleW(nullptr);
@@ -159,30 +188,6 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
 // standard user lacks.
 bool LinkFile(const std::string&, const std::string&) { return false; }
 
-namespace {
-
-std::wstring WithoutTrailingSeparators(std::wstring path) {
-    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-    return path;
-}
-
-// True when folder is one of Windows' own: the system folder (System32), its
-// 32-bit twin (SysWOW64) or the Windows folder itself.
-bool IsWindowsFolder(const std::wstring& folder) {
-    const std::wstring here = WithoutTrailingSeparators(folder);
-    if (here.empty()) return false;
-    wchar_t path[MAX_PATH + 1];
-    using Query = UINT(WINAPI*)(LPWSTR, UINT);
-    for (Query query : {Query(&GetSystemDirectoryW), Query(&GetSystemWow64DirectoryW), Query(&GetWindowsDirectoryW)}) {
-        const UINT n = query(path, MAX_PATH + 1);
-        if (n == 0 || n > MAX_PATH) continue;
-        if (CompareStringOrdinal(here.c_str(), -1, WithoutTrailingSeparators(path).c_str(), -1, TRUE) == CSTR_EQUAL)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 // Installed (the programs in a Windows folder) or started in a Windows
 // folder, which a standard user cannot write, the programs use the user's

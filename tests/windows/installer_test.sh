@@ -112,7 +112,9 @@ theirs_untouched() {
 }
 
 clean
-# Another program's default.JPG in the system folder, and another saver.
+# Another program's default.JPG in the system folder, and another saver;
+# theirs goes again when the test ends, however it ends.
+trap 'rm -f "$sys/default.JPG"; wine_teardown' EXIT
 head -c 5000 /dev/urandom >"$work/their-default.JPG"
 cp "$work/their-default.JPG" "$sys/default.JPG"
 set_screen_saver 'C:\windows\system32\other.scr'
@@ -211,5 +213,4 @@ wineserver -w
 removed_exactly
 [ -z "$(screen_saver)" ] || fail "the uninstall left SCRNSAVE.EXE '$(screen_saver)'"
 theirs_untouched "by the setup's pages"
-rm -f "$sys/default.JPG"
 echo "ok: the uninstaller's pages named system32 and removed what was installed"

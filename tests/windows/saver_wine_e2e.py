@@ -270,7 +270,9 @@ def settings_where_windows_starts_it(wine):
 def lone_saver_wears_its_picture(wine):
     """A saver copied alone into a folder, with no default.JPG anywhere,
     wears the default picture it carries inside (red blocks, not grey) and
-    says nothing about a missing picture."""
+    says nothing about a missing picture; so does the installed saver when
+    another program's default.JPG (blue) lies beside it in the system
+    folder."""
     folder = tempfile.mkdtemp(prefix="voxtra-lone-", dir=os.path.join(wine.drive_c, "users", "Public"))
     shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), folder)
     with open(os.path.join(folder, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
@@ -283,6 +285,24 @@ def lone_saver_wears_its_picture(wine):
     said = open(err, "rb").read().decode("latin-1")
     check("default.JPG" not in said and "picture" not in said, "a lone saver says: %s" % said)
     shutil.rmtree(folder, ignore_errors=True)
+
+    system32 = os.path.join(wine.drive_c, "windows", "system32")
+    settings = os.path.join(wine.drive_c, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming",
+                            "3D Voxtra")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
+        f.write("-1\n25\n0\n0\n0\n0\n1\ndefault.JPG\n")
+    theirs = os.path.join(system32, "default.JPG")
+    check(not os.path.exists(theirs), "a default.JPG is left in system32")
+    make_jpeg(theirs, (20, 20, 230))
+    shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), system32)
+    try:
+        saver = wine.start(system32, program="C:\\windows\\system32\\3dvoxtrass.scr")
+        wears(wine, saver, "red", "the installed saver beside another default.JPG")
+    finally:
+        os.remove(os.path.join(system32, "3dvoxtrass.scr"))
+        os.remove(theirs)
+        shutil.rmtree(settings, ignore_errors=True)
 
 
 def hostile_files(wine):
