@@ -90,10 +90,16 @@ int RunProgramAndWait(const std::string& name) {
     }
     const std::wstring wide = WideName(program);
     std::wstring commandLine = L"\"" + wide + L"\"";
+    // The standard handles go on to the program, as system() passes them,
+    // so what it says reaches whoever started the saver.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION created{};
-    if (!CreateProcessW(wide.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(wide.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &created)) {
         const DWORD error = GetLastError();
         std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), SystemMessage(error).c_str());
