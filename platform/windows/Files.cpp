@@ -188,7 +188,6 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
 // standard user lacks.
 bool LinkFile(const std::string&, const std::string&) { return false; }
 
-
 // Installed (the programs in a Windows folder) or started in a Windows
 // folder, which a standard user cannot write, the programs use the user's
 // own folder, whatever folder Windows started them in; a portable copy
