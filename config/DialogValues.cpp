@@ -24,3 +24,7 @@ std::string SpinNote(int32_t period) {
 std::string PictureNote(const std::string& verdict, int32_t texturesEnabled) {
     return texturesEnabled == 0 ? "Textures are off, so no picture is shown. " + verdict : verdict;
 }
+
+std::string SettingsFileNote(const std::string& workingFolder) {
+    return "Settings file: " + JoinPath(workingFolder, SettingsFileName);
+}

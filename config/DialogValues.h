@@ -21,3 +21,5 @@ std::string SpinNote(int32_t spinPeriodMs);
 // What the dialog says of the picture: the verdict, and that no picture is
 // shown when textures are off.
 std::string PictureNote(const std::string& verdict, int32_t texturesEnabled);
+// Which file the dialog edits: the settings file in workingFolder.
+std::string SettingsFileNote(const std::string& workingFolder);

@@ -25,6 +25,11 @@ std::string ExecutableFolder();
 // path separator; empty when the system does not tell.
 std::string InstalledDataFolder();
 
+// The default picture built into the program, where the platform lets a
+// program carry one (Windows: the resource DEFAULT_PICTURE), so that a
+// program copied alone still wears it. False where there is none.
+bool BuiltInPicture(const unsigned char*& data, size_t& size);
+
 // True when name does not depend on the working directory.
 bool IsAbsolutePath(const std::string& name);
 
@@ -46,9 +51,10 @@ bool WriteWholeFile(const std::string& path, const std::string& content);
 bool LinkFile(const std::string& target, const std::string& link);
 
 // Where the settings file is read and written: the working directory. Where
-// the system starts the programs in a folder of its own that its users
-// cannot write (Windows starts screen savers in its system folder), the
-// working directory becomes the user's own settings folder instead, made if
-// needed, so that what the dialog saves there is what the saver reads.
-// True when the working directory was changed.
+// the programs are installed among the system's own files, or the system
+// starts them in a folder of its own that its users cannot write (Windows
+// keeps and starts screen savers in its system folder), the working
+// directory becomes the user's own settings folder instead, made if needed,
+// whatever folder they were started in, so that the saver and the dialog
+// always share one file. True when the working directory was changed.
 bool EnterSettingsFolder();

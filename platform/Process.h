@@ -18,6 +18,14 @@ int ExitStatusFromSystem(int status);
 // one found on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
 
+// Runs the program called name with no arguments, waits for it and returns
+// the exit status that passes on its own. POSIX hands it to the shell as
+// system() does. Windows starts it directly, with no command processor and
+// so no console window, looking beside this program first and then where
+// the command processor would; one that cannot be found gives the command
+// processor's status for it, 9009, and a line on standard error.
+int RunProgramAndWait(const std::string& name);
+
 class PrivateFolder {
 public:
     PrivateFolder() = default;

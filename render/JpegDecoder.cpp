@@ -46,7 +46,7 @@ struct DecodeSession {
     int height = 0;
     uint64_t bytesRead = 0;
     uint64_t byteLimit = MaxBytesBeforeHeader;
-    boolean (*fillFromFile)(j_decompress_ptr) = nullptr;  // the stdio source's own
+    boolean (*fillFromFile)(j_decompress_ptr) = nullptr;  // the stdio or memory source's own
 };
 
 DecodeSession& SessionOf(j_common_ptr cinfo) {
@@ -115,7 +115,8 @@ void InkToRgb(const JSAMPLE* ink, unsigned char* rgb, unsigned count, bool inver
     }
 }
 
-bool Decode(DecodeSession& s, std::FILE* file, int sideLimit) {
+// Decodes from file, or from the bytes at memory when file is null.
+bool Decode(DecodeSession& s, std::FILE* file, const unsigned char* memory, size_t size, int sideLimit) {
     j_common_ptr common = reinterpret_cast<j_common_ptr>(&s.cinfo);
     s.cinfo.err = jpeg_std_error(&s.errors);
     s.errors.error_exit = OnDecodeError;
@@ -129,7 +130,10 @@ bool Decode(DecodeSession& s, std::FILE* file, int sideLimit) {
     s.cinfo.mem->max_memory_to_use = MaxDecoderMemory;
     s.progress.progress_monitor = OnDecodeProgress;
     s.cinfo.progress = &s.progress;
-    jpeg_stdio_src(&s.cinfo, file);
+    if (file)
+        jpeg_stdio_src(&s.cinfo, file);
+    else
+        jpeg_mem_src(&s.cinfo, memory, static_cast<unsigned long>(size));
     s.fillFromFile = s.cinfo.src->fill_input_buffer;
     s.cinfo.src->fill_input_buffer = FillCounted;
     jpeg_read_header(&s.cinfo, TRUE);
@@ -258,15 +262,18 @@ bool DecodeJpegFile(const char* fileName, int maxSide, DecodedPicture& picture, 
         reason = fileName == nullptr ? "no file name" : "no room for a picture";
         return false;
     }
-    std::FILE* file = OpenRegularFileForReading(fileName);
-    if (file == nullptr) {
+    const unsigned char* builtIn = nullptr;
+    size_t builtInSize = 0;
+    const bool fromProgram = fileName[0] == '\0' && BuiltInPicture(builtIn, builtInSize);
+    std::FILE* file = fromProgram ? nullptr : OpenRegularFileForReading(fileName);
+    if (file == nullptr && !fromProgram) {
         const std::string problem = RegularFileProblem(fileName);
         reason = AsReason(problem.empty() ? "cannot be opened for reading" : problem.c_str());
         return false;
     }
     DecodeSession session;
-    const bool decoded = Decode(session, file, maxSide);
-    std::fclose(file);
+    const bool decoded = Decode(session, file, builtIn, builtInSize, maxSide);
+    if (file) std::fclose(file);
     if (!decoded) {
         reason = AsReason(session.reason);
         return false;

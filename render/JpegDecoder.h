@@ -21,6 +21,7 @@ struct DecodedPicture {
 // CMYK, progressive and arithmetic-coded pictures all decode. False, with
 // picture empty and one line of reason in lower case, when the picture
 // cannot be used; nothing is ever printed, and the process never ends here.
+// An empty name is the picture built into the program (BuiltInPicture).
 bool DecodeJpegFile(const char* fileName, int maxSide, DecodedPicture& picture, std::string& reason);
 
 // Each target pixel is the mean of the source pixels it covers.

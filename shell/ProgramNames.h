@@ -10,5 +10,5 @@ constexpr const char* SaverProgram = "3dvoxtrass";
 #endif
 
 // The configuration program, which the saver's configure switches start
-// through system(), so that the shell finds it as it finds any command.
+// and wait for (RunProgramAndWait).
 constexpr const char* ConfigurationProgram = "3DVoxtraSSConfig.exe";

@@ -15,7 +15,13 @@ const char* const WindowTitle =
     "3D Voxtra Screen Saver by the 3D Voxtra developers, December 2026, version 1.0";
 
 const char* const ThankYouLine = "Thank you for using 3D Voxtra Screen Saver 2026!";
-const char* const WebSiteLine = "See README.md for more about 3D Voxtra Screen Saver";
+// Where more is to be read on the installed system: the setup program puts
+// the README beside its uninstaller; on Linux the manual page is installed.
+#ifdef _WIN32
+const char* const WebSiteLine = "See README.md in Program Files\\3D Voxtra for more";
+#else
+const char* const WebSiteLine = "See man 6 3dvoxtrass for more about 3D Voxtra Screen Saver";
+#endif
 const char* const SaverAuthorLine = "Screen saver by the 3D Voxtra developers";
 const char* const CoreAuthorsLine = "Game core by the 3D Voxtra developers, December 2026";
 

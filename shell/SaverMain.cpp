@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
         case LaunchAction::EndAtOnce:
             return 0;
         case LaunchAction::Configure:
-            return ExitStatusFromSystem(std::system(ConfigurationProgram));
+            // Windows refuses to replace a file that is open: the dialog's
+            // Save must find the settings file free.
+            settingsStream.Close();
+            return RunProgramAndWait(ConfigurationProgram);
         case LaunchAction::RunSaver:
             break;
     }

@@ -107,7 +107,9 @@ double MovesPerSecond(int32_t tickIntervalMs) { return 1000.0 / tickIntervalMs; 
 std::string ResolvePictureFile(const char* name) {
     if (std::strcmp(name, DefaultTextureFile) != 0 || OpensAsRegularFile(name)) return name;
     const std::string folder = InstalledDataFolder();
-    if (folder.empty()) return name;
-    const std::string installed = JoinPath(folder, DefaultTextureFile);
-    return OpensAsRegularFile(installed.c_str()) ? installed : name;
+    const std::string installed = folder.empty() ? folder : JoinPath(folder, DefaultTextureFile);
+    if (!installed.empty() && OpensAsRegularFile(installed.c_str())) return installed;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    return BuiltInPicture(data, size) ? "" : name;
 }

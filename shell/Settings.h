@@ -100,7 +100,8 @@ double MovesPerSecond(int32_t tickIntervalMs);
 
 // The file to read for the picture called name: name itself, except that the
 // default picture, when the working directory has none, is the installed
-// copy (InstalledDataFolder()/default.JPG) if that exists.
+// copy (InstalledDataFolder()/default.JPG) if that exists, else the one built
+// into the program (an empty name, see DecodeJpegFile) if there is one.
 std::string ResolvePictureFile(const char* name);
 
 // ---- the running saver -------------------------------------------------------

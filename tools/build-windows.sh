@@ -204,11 +204,14 @@ place_program() {  # WANTED-NAME CANDIDATE...
 place_program 3dvoxtrass.scr 3dvoxtrass.scr 3dvoxtrass.exe
 place_program 3DVoxtraSSConfig.exe 3DVoxtraSSConfig.exe
 place default.JPG "$out/default.JPG"
+# What the setup program installs beside its uninstaller.
+place LICENSE "$out/LICENSE"
+place README.md "$out/README.md"
 
 setup="$out/3DVoxtraSetup.exe"
 stale=0
 [ -f "$setup" ] || stale=1
-for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/default.JPG" \
+for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/LICENSE" "$out/README.md" \
          dist/windows/installer.nsi dist/windows/3dvoxtra.ico; do
     [ "$f" -nt "$setup" ] && stale=1
 done

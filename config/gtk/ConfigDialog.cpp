@@ -427,6 +427,12 @@ void Build(Dialog& d) {
     gtk_box_pack_start(GTK_BOX(pictureBox), GTK_WIDGET(d.thumbnail), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(pictureBox), pictureText, TRUE, TRUE, 0);
     gtk_grid_attach(GTK_GRID(grid), pictureBox, 0, row++, 3, 1);
+    // The file Save writes, which the saver reads.
+    GtkLabel* settingsFile = Note();
+    gtk_label_set_text(settingsFile, SettingsFileNote(d.workingFolder).c_str());
+    gtk_label_set_ellipsize(settingsFile, PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(settingsFile, 50);
+    gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(settingsFile), 0, row++, 3, 1);
 
     // The preview: a plain X window that the saver draws into.
     GtkWidget* previewBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);

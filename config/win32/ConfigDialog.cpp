@@ -452,6 +452,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, DialogProcedure,
                            reinterpret_cast<LPARAM>(&d)) == nullptr)
         return 1;
+    SetText(d.window, IDC_SETTINGS_FILE, SettingsFileNote(d.workingFolder));
     Fill(d, ReadSettingsFile());
     ShowWindow(d.window, show);
     SetForegroundWindow(d.window);

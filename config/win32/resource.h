@@ -25,4 +25,5 @@
 #define IDC_VERDICT 1024
 #define IDC_DEFAULTS 1030
 #define IDC_PREVIEW 1031
+#define IDC_SETTINGS_FILE 1040
 // Save and Cancel are IDOK and IDCANCEL, so that Enter and Escape reach them.

@@ -54,6 +54,9 @@ std::string InstalledDataFolder() {
     return own.empty() ? own : own + "../share/3dvoxtra/";
 }
 
+// The installed copy in share/ serves instead.
+bool BuiltInPicture(const unsigned char*&, size_t&) { return false; }
+
 bool IsAbsolutePath(const std::string& name) { return !name.empty() && name[0] == '/'; }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

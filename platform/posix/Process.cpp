@@ -93,6 +93,8 @@ int ExitStatusFromSystem(int status) {
     return 1;
 }
 
+int RunProgramAndWait(const std::string& name) { return ExitStatusFromSystem(std::system(name.c_str())); }
+
 std::string FindProgram(const std::string& name) {
     const std::string own = ExecutableFolder();
     if (!own.empty() && IsRunnableFile(own + name)) return own + name;

@@ -82,8 +82,49 @@ std::string ExecutableFolder() {
     return Utf8Name(path.substr(0, path.find_last_of(L"\\/") + 1));
 }
 
-// The setup program puts the default picture beside the programs.
-std::string InstalledDataFolder() { return ExecutableFolder(); }
+namespace {
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+// True when folder is one of Windows' own: the system folder (System32), its
+// 32-bit twin (SysWOW64) or the Windows folder itself.
+bool IsWindowsFolder(const std::wstring& folder) {
+    const std::wstring here = WithoutTrailingSeparators(folder);
+    if (here.empty()) return false;
+    wchar_t path[MAX_PATH + 1];
+    using Query = UINT(WINAPI*)(LPWSTR, UINT);
+    for (Query query : {Query(&GetSystemDirectoryW), Query(&GetSystemWow64DirectoryW), Query(&GetWindowsDirectoryW)}) {
+        const UINT n = query(path, MAX_PATH + 1);
+        if (n == 0 || n > MAX_PATH) continue;
+        if (CompareStringOrdinal(here.c_str(), -1, WithoutTrailingSeparators(path).c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A portable copy keeps its picture beside the programs. The installed ones
+// carry it inside (BuiltInPicture): a default.JPG in a Windows folder is some
+// other program's.
+std::string InstalledDataFolder() {
+    const std::string own = ExecutableFolder();
+    return IsWindowsFolder(WideName(own)) ? std::string() : own;
+}
+
+bool BuiltInPicture(const unsigned char*& data, size_t& size) {
+    HMODULE program = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(program, L"DEFAULT_PICTURE", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HGLOBAL loaded = found ? LoadResource(program, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr) return false;
+    data = static_cast<const unsigned char*>(bytes);
+    size = SizeofResource(program, found);
+    return size > 0;
+}
 
 bool IsAbsolutePath(const std::string& name) {
     if (name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
@@ -147,15 +188,15 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
 // standard user lacks.
 bool LinkFile(const std::string&, const std::string&) { return false; }
 
+// Installed (the programs in a Windows folder) or started in a Windows
+// folder, which a standard user cannot write, the programs use the user's
+// own folder, whatever folder Windows started them in; a portable copy
+// elsewhere keeps its working folder.
 bool EnterSettingsFolder() {
     wchar_t current[MAX_PATH + 1];
-    wchar_t system[MAX_PATH + 1];
     const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, current);
-    const UINT m = GetSystemDirectoryW(system, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH || m == 0 || m > MAX_PATH) return false;
-    std::wstring here(current), windows(system);
-    while (!here.empty() && (here.back() == L'\\' || here.back() == L'/')) here.pop_back();
-    if (CompareStringOrdinal(here.c_str(), -1, windows.c_str(), -1, TRUE) != CSTR_EQUAL) return false;
+    const bool startedInWindows = n != 0 && n <= MAX_PATH && IsWindowsFolder(current);
+    if (!startedInWindows && !IsWindowsFolder(WideName(ExecutableFolder()))) return false;
     // %APPDATA%\3D Voxtra: the user's own, roaming with the profile.
     const DWORD length = GetEnvironmentVariableW(L"APPDATA", current, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) return false;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/Files.h"
 #include "platform/windows/WideNames.h"
 
@@ -75,6 +77,40 @@ std::string FindProgram(const std::string& name) {
     wchar_t found[MAX_PATH + 1];
     const DWORD n = SearchPathW(nullptr, WideName(name).c_str(), nullptr, MAX_PATH + 1, found, nullptr);
     return n == 0 || n > MAX_PATH ? std::string() : Utf8Name(found);
+}
+
+int RunProgramAndWait(const std::string& name) {
+    // The status cmd.exe gives for a command it cannot find.
+    constexpr int NotFound = 9009;
+    const std::string program = FindProgram(name);
+    if (program.empty()) {
+        std::fprintf(stderr, "cannot find %s beside %s or on the search path\n", name.c_str(),
+                     ExecutableFolder().c_str());
+        return NotFound;
+    }
+    const std::wstring wide = WideName(program);
+    std::wstring commandLine = L"\"" + wide + L"\"";
+    // The standard handles go on to the program, as system() passes them,
+    // so what it says reaches whoever started the saver.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessW(wide.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &created)) {
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), SystemMessage(error).c_str());
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NotFound : 1;
+    }
+    CloseHandle(created.hThread);
+    WaitForSingleObject(created.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(created.hProcess, &status);
+    CloseHandle(created.hProcess);
+    return int(status);
 }
 
 bool PrivateFolder::Make(const std::string& prefix, std::string& reason) {

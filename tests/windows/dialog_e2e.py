@@ -474,10 +474,41 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
         folder.close()
 
 
+def window_texts(wine, readback, title):
+    """The "class: text" lines of the shown window titled title and of every
+    window inside it (window-texts.exe, built beside READBACK)."""
+    program = os.path.join(os.path.dirname(readback), "window-texts.exe")
+    process = wine.start([program, title], "/")
+    check(wine.wait(process, 60) == 0, "no window %r to read" % title)
+    return open(process.log + ".out", "rb").read().decode("utf-8").replace("\r\n", "\n").splitlines()
+
+
+def settings_file_shown(wine, readback):
+    """The settings file the open dialog says it edits."""
+    shown = [line.split(": ", 1)[1] for line in window_texts(wine, readback, TITLE)
+             if line.startswith("Static: Settings file: ")]
+    check(len(shown) == 1, "the dialog shows no settings file: %s" % window_texts(wine, readback, TITLE))
+    return shown[0][len("Settings file: "):]
+
+
+def open_through_switch(wine, saver, switch, folder, extra_env=None):
+    """Starts the saver's configure switch in folder and waits for the dialog."""
+    process = wine.start([saver, switch], folder, extra_env)
+    deadline = time.monotonic() + 60
+    while not wine.windows(TITLE):
+        check(process.poll() is None, "%s %s ended with %s and no dialog" % (SAVER, switch, process.poll()))
+        check(time.monotonic() < deadline, "%s did not open the dialog" % switch)
+        time.sleep(0.3)
+    wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+    time.sleep(0.3)
+    return process
+
+
 @session
 def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
     """The saver's configure switch /c starts the dialog, found on the path,
-    and ends with its status when the dialog is cancelled."""
+    with no window but the dialog's (no console window), and ends with its
+    status when the dialog is cancelled."""
     saver = os.path.join(os.path.dirname(dialog), SAVER)
     if not os.path.exists(saver):
         raise Failure("no %s beside the dialog" % SAVER)
@@ -485,14 +516,13 @@ def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
         folder = Folder(picture, "good")
         try:
             before = folder.snapshot()
-            process = wine.start([saver, switch], folder.path,
-                                 {"WINEPATH": windows_path(os.path.dirname(dialog))})
-            deadline = time.monotonic() + 60
-            while not wine.windows(TITLE):
-                check(process.poll() is None, "%s %s ended with %s and no dialog" % (SAVER, switch, process.poll()))
-                check(time.monotonic() < deadline, "%s did not open the dialog" % switch)
-                time.sleep(0.3)
-            wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+            process = open_through_switch(wine, saver, switch, folder.path,
+                                          {"WINEPATH": windows_path(os.path.dirname(dialog))})
+            time.sleep(1)
+            shown = wine.window_names()
+            check(shown == [TITLE], "%s: the windows shown are %s, not the dialog's alone" % (switch, shown))
+            check(settings_file_shown(wine, readback).lower() == windows_path(folder.cfg).lower(),
+                  "%s: the dialog says it edits %s" % (switch, settings_file_shown(wine, readback)))
             wine.xdotool("key", "--clearmodifiers", "Escape")
             check(wine.wait(process, 30) == 0, "%s %s: status %s" % (SAVER, switch, process.returncode))
             check(folder.snapshot() == before, "%s changed the folder" % switch)
@@ -500,9 +530,126 @@ def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
             folder.close()
 
 
+def save_attempt(wine, dialog, picture, how, read_only):
+    """Types a new pause and presses Ctrl+S in a dialog started `how`
+    ("directly" or a configure switch of the saver beside it) in a folder
+    holding a settings file; answers an error box if one comes. Returns what
+    the file then holds and whether the error box came."""
+    what = "%s settings file, started %s" % ("a read-only" if read_only else "a", how)
+    folder = Folder(picture, "good")
+    try:
+        if read_only:
+            os.chmod(folder.cfg, 0o444)
+        if how == "directly":
+            process = wine.start([dialog], folder.path)
+        else:
+            process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
+        try:
+            deadline = time.monotonic() + 60
+            while not wine.windows(TITLE):
+                check(time.monotonic() < deadline, "%s: no dialog" % what)
+                time.sleep(0.2)
+            wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+            time.sleep(0.3)
+            for key in ("alt+m", "9", "0", "ctrl+s"):
+                wine.xdotool("key", "--clearmodifiers", key)
+                time.sleep(0.15)
+            refused = False
+            deadline = time.monotonic() + 30
+            while process.poll() is None and time.monotonic() < deadline:
+                if wine.windows(ERROR_TITLE):
+                    refused = True
+                    wine.xdotool("windowfocus", "--sync", wine.windows(ERROR_TITLE)[0])
+                    wine.xdotool("key", "--clearmodifiers", "Return")
+                    time.sleep(1)
+                    check(process.poll() is None and wine.windows(TITLE), "%s: the dialog did not stay" % what)
+                    wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
+                    wine.xdotool("key", "--clearmodifiers", "Escape")
+                    break
+                time.sleep(0.2)
+            check(wine.wait(process, 30) == 0, "%s: status %s" % (what, process.returncode))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        check(sorted(os.listdir(folder.path)) == sorted(["default.JPG", "pic.jpg", CFG]),
+              "%s: stray files %s" % (what, os.listdir(folder.path)))
+        return folder.written(), refused
+    finally:
+        if os.path.exists(folder.cfg):
+            os.chmod(folder.cfg, 0o644)
+        folder.close()
+
+
+@session
+def save_through_the_configure_switch(wine, dialog, readback, picture):
+    """Save does through the saver's /c and /c:HWND, which wait for the
+    dialog, what it does with the dialog started directly: a settings file is
+    replaced; a read-only one meets the same fate either way (the saver holds
+    no handle on it)."""
+    edited = "90" + GOOD[2:]
+    for read_only in (False, True):
+        direct = save_attempt(wine, dialog, picture, "directly", read_only)
+        if not read_only:
+            check(direct == (edited, False), "started directly: %r" % (direct,))
+        for switch in ("/c", "/c:1234"):
+            through = save_attempt(wine, dialog, picture, switch, read_only)
+            check(through == direct, "%s a %ssettings file: %r, started directly %r"
+                  % (switch, "read-only " if read_only else "", through, direct))
+
+
+@session
+def installed_programs_share_one_file(wine, dialog, readback, picture):
+    """Installed in the system folder, the dialog edits the user's
+    %APPDATA%\\3D Voxtra\\3dvoxtrass.cfg whatever folder it is started in
+    (the system folder, the Windows folder, the profile folder), and says
+    so; a copy elsewhere edits the file of its working folder."""
+    drive_c = os.path.join(wine.env["WINEPREFIX"], "drive_c")
+    user = next(n for n in os.listdir(os.path.join(drive_c, "users")) if n != "Public")
+    profile = os.path.join(drive_c, "users", user)
+    settings = os.path.join(profile, "AppData", "Roaming", "3D Voxtra")
+    system32 = os.path.join(drive_c, "windows", "system32")
+    installed = os.path.join(system32, "3DVoxtraSSConfig.exe")
+    shutil.copy(dialog, installed)
+    try:
+        for i, start in enumerate([system32, os.path.join(drive_c, "windows"), profile]):
+            shutil.rmtree(settings, ignore_errors=True)
+            names = set(os.listdir(start))
+            run = Dialog(wine, "C:\\windows\\system32\\3DVoxtraSSConfig.exe", start)
+            try:
+                shown = settings_file_shown(wine, readback)
+                expected = "C:\\users\\%s\\AppData\\Roaming\\3D Voxtra\\%s" % (user, CFG)
+                check(shown.lower() == expected.lower(), "started in %s: shows %s" % (start, shown))
+                run.steps([("keys", "alt+m"), ("type", str(60 + i)), ("keys", "ctrl+s")])
+                run.ended_with(0, "started in %s" % start)
+            finally:
+                run.close()
+            written = open(os.path.join(settings, CFG), "rb").read().decode("latin-1")
+            check(written == "%d\n25\n1\n1\n1\n1\n1\ndefault.JPG\n" % (60 + i),
+                  "started in %s: the user's file holds %r" % (start, written))
+            check(set(os.listdir(start)) == names, "started in %s: the folder changed" % start)
+    finally:
+        os.remove(installed)
+        shutil.rmtree(settings, ignore_errors=True)
+    # A portable copy keeps to its working folder.
+    folder = Folder(picture, "good")
+    try:
+        run = Dialog(wine, dialog, folder.path)
+        try:
+            check(settings_file_shown(wine, readback).lower() == windows_path(folder.cfg).lower(),
+                  "a portable copy shows %s" % settings_file_shown(wine, readback))
+            run.keys("Escape")
+            run.ended_with(0, "portable copy")
+        finally:
+            run.close()
+    finally:
+        folder.close()
+
+
 CASES = {f.__name__: f for f in [cancel_writes_nothing, save_keeps_what_the_loader_reads, edits_read_back,
                                   save_failure_keeps_the_dialog, choose_picture,
-                                  preview_runs_full_screen_and_ends, configure_switch_opens_the_dialog]}
+                                  preview_runs_full_screen_and_ends, configure_switch_opens_the_dialog,
+                                  save_through_the_configure_switch, installed_programs_share_one_file]}
 
 if __name__ == "__main__":
     run_case(__doc__, CASES, 3)

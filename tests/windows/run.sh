@@ -18,14 +18,15 @@ fi
 echo "--- platform files"
 (cd "$out/build" && ctest --output-on-failure --timeout 300)
 
-for case in switches keys_and_buttons settings_where_windows_starts_it hostile_files; do
+for case in switches configuration_program_lookup keys_and_buttons settings_where_windows_starts_it \
+            lone_saver_wears_its_picture hostile_files sharp_at_144_dpi; do
     echo "--- saver: $case"
     python3 "$root/tests/windows/saver_wine_e2e.py" "$out" "$case"
 done
 
 for case in cancel_writes_nothing save_keeps_what_the_loader_reads edits_read_back \
             save_failure_keeps_the_dialog choose_picture preview_runs_full_screen_and_ends \
-            configure_switch_opens_the_dialog; do
+            configure_switch_opens_the_dialog save_through_the_configure_switch installed_programs_share_one_file; do
     echo "--- settings dialog: $case"
     python3 "$root/tests/windows/dialog_e2e.py" "$out/3DVoxtraSSConfig.exe" \
         "$out/build/voxtra-settings-readback.exe" "$root/default.JPG" "$case"

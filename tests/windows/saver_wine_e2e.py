@@ -172,6 +172,39 @@ def switches(wine):
         check(status == 7, "%s ended with %s, not the program's 7" % (args, status))
 
 
+def configuration_program_lookup(wine):
+    """The configure switch starts the configuration program itself, no
+    command processor: the one beside the saver first, else the one on the
+    search path, and waits for its status; with none it ends with 9009, the
+    command processor's status for a command it cannot find, and one line
+    on standard error."""
+    answering = os.path.join(wine.build, "build", "exit-status.exe")  # ends with 7
+    real = os.path.join(wine.build, "3DVoxtraSSConfig.exe")
+    saver_folder, path_folder, work = wine.folder(), wine.folder(), wine.folder()
+    windows = lambda path: "C:\\" + os.path.relpath(path, wine.drive_c).replace("/", "\\")
+    # (program beside the saver, program on the search path, status)
+    cases = [(answering, real, 7), (None, answering, 7), (None, None, 9009)]
+    for beside, on_path, status in cases:
+        for folder, program in ((saver_folder, beside), (path_folder, on_path)):
+            target = os.path.join(folder, "3DVoxtraSSConfig.exe")
+            if os.path.exists(target):
+                os.remove(target)
+            if program:
+                shutil.copy(program, target)
+        what = "beside: %s, on the path: %s" % (beside and os.path.basename(beside),
+                                                on_path and os.path.basename(on_path))
+        err = os.path.join(wine.logs, "lookup.err")
+        with open(err, "wb") as errors:
+            process = subprocess.Popen(["wine", os.path.join(saver_folder, "3dvoxtrass.scr"), "/c"],
+                                       env=dict(wine.env, WINEPATH=windows(path_folder)), cwd=work,
+                                       stdout=subprocess.DEVNULL, stderr=errors, stdin=subprocess.DEVNULL)
+            got = wait_end(process, 60)
+        # wine passes on the low eight bits of a Windows exit code.
+        check(got == status % 256, "%s: ended with %s, not %s" % (what, got, status % 256))
+        lines = [l for l in open(err, "rb").read().decode("latin-1").splitlines() if "3DVoxtraSSConfig" in l]
+        check(len(lines) == (1 if status == 9009 else 0), "%s: standard error says %s" % (what, lines))
+
+
 def keys_and_buttons(wine):
     """Full screen, the picture's colours on settled blocks; keys 1-4 and
     mouse motion keep it; another key or any mouse button ends it with 0."""
@@ -194,35 +227,81 @@ def keys_and_buttons(wine):
         time.sleep(1)
 
 
+def wears(wine, saver, colour, what):
+    """Waits until the square in the middle shows settled blocks of colour."""
+    wait_for_drawing(wine, saver)
+    width, height, _ = wine.screen()
+    side = min(width, height)
+    box = ((width - side) // 2, (height - side) // 2, (width + side) // 2, (height + side) // 2)
+    deadline = time.monotonic() + 40
+    counts = colours(wine, box)
+    while counts[colour] < 200 and time.monotonic() < deadline:
+        time.sleep(1)
+        counts = colours(wine, box)
+    check(counts[colour] >= 200, "%s: no %s blocks: %s" % (what, colour, counts))
+    wine.xdotool("key", "Escape")
+    check(wait_end(saver) == 0, "%s: Escape did not end it with 0" % what)
+    time.sleep(1)
+
+
 def settings_where_windows_starts_it(wine):
-    """Windows starts a saver in its system folder, where a standard user
-    cannot write: the settings then come from the user's own folder, and a
-    picture named there is worn."""
+    """Installed in the system folder, the saver reads the user's own
+    settings (%APPDATA%\\3D Voxtra) whatever folder Windows starts it in: the
+    system folder, the Windows folder, the profile folder; the picture named
+    there is worn."""
     system32 = os.path.join(wine.drive_c, "windows", "system32")
     shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), system32)
-    appdata = os.path.join(wine.drive_c, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming")
-    settings = os.path.join(appdata, "3D Voxtra")
+    profile = os.path.join(wine.drive_c, "users", pwd.getpwuid(os.getuid()).pw_name)
+    settings = os.path.join(profile, "AppData", "Roaming", "3D Voxtra")
     os.makedirs(settings, exist_ok=True)
-    red = os.path.join(settings, "red.jpg")
-    make_jpeg(red, (230, 20, 20))
+    # Green: neither the built-in default picture (red) nor grey cubes.
+    make_jpeg(os.path.join(settings, "green.jpg"), (20, 210, 20))
     with open(os.path.join(settings, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
-        f.write("-1\n25\n0\n0\n0\n0\n1\nred.jpg\n")
+        f.write("-1\n25\n0\n0\n0\n0\n1\ngreen.jpg\n")
     try:
-        saver = wine.start(system32, program="C:\\windows\\system32\\3dvoxtrass.scr")
-        wait_for_drawing(wine, saver)
-        width, height, _ = wine.screen()
-        side = min(width, height)
-        box = ((width - side) // 2, (height - side) // 2, (width + side) // 2, (height + side) // 2)
-        deadline = time.monotonic() + 40
-        counts = colours(wine, box)
-        while counts["red"] < 200 and time.monotonic() < deadline:
-            time.sleep(1)
-            counts = colours(wine, box)
-        check(counts["red"] >= 200, "the picture of the user's settings is not worn: %s" % counts)
-        wine.xdotool("key", "Escape")
-        check(wait_end(saver) == 0, "Escape did not end it with 0")
+        for start in (system32, os.path.join(wine.drive_c, "windows"), profile):
+            saver = wine.start(start, program="C:\\windows\\system32\\3dvoxtrass.scr")
+            wears(wine, saver, "green", "started in %s" % start)
     finally:
         os.remove(os.path.join(system32, "3dvoxtrass.scr"))
+        shutil.rmtree(settings, ignore_errors=True)
+
+
+def lone_saver_wears_its_picture(wine):
+    """A saver copied alone into a folder, with no default.JPG anywhere,
+    wears the default picture it carries inside (red blocks, not grey) and
+    says nothing about a missing picture; so does the installed saver when
+    another program's default.JPG (blue) lies beside it in the system
+    folder."""
+    folder = tempfile.mkdtemp(prefix="voxtra-lone-", dir=os.path.join(wine.drive_c, "users", "Public"))
+    shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), folder)
+    with open(os.path.join(folder, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
+        f.write("-1\n25\n0\n0\n0\n0\n1\ndefault.JPG\n")
+    err = os.path.join(wine.logs, "lone.err")
+    with open(err, "wb") as errors:
+        saver = subprocess.Popen(["wine", os.path.join(folder, "3dvoxtrass.scr")], env=wine.env, cwd=folder,
+                                 stdout=subprocess.DEVNULL, stderr=errors, stdin=subprocess.DEVNULL)
+        wears(wine, saver, "red", "a lone saver")
+    said = open(err, "rb").read().decode("latin-1")
+    check("default.JPG" not in said and "picture" not in said, "a lone saver says: %s" % said)
+    shutil.rmtree(folder, ignore_errors=True)
+
+    system32 = os.path.join(wine.drive_c, "windows", "system32")
+    settings = os.path.join(wine.drive_c, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming",
+                            "3D Voxtra")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
+        f.write("-1\n25\n0\n0\n0\n0\n1\ndefault.JPG\n")
+    theirs = os.path.join(system32, "default.JPG")
+    check(not os.path.exists(theirs), "a default.JPG is left in system32")
+    make_jpeg(theirs, (20, 20, 230))
+    shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), system32)
+    try:
+        saver = wine.start(system32, program="C:\\windows\\system32\\3dvoxtrass.scr")
+        wears(wine, saver, "red", "the installed saver beside another default.JPG")
+    finally:
+        os.remove(os.path.join(system32, "3dvoxtrass.scr"))
+        os.remove(theirs)
         shutil.rmtree(settings, ignore_errors=True)
 
 
@@ -273,6 +352,54 @@ def hostile_files(wine):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def saver_squares(wine):
+    """Geometry (x, y, width, height) of the saver's shown square windows."""
+    found = []
+    listing = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^3D Voxtra Screen Saver by"],
+                             env=wine.env, capture_output=True, text=True).stdout.split()
+    for window in listing:
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=wine.env,
+                             capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        found.append(tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
+    return found
+
+
+def sharp_at_144_dpi(wine):
+    """The saver's manifest declares per-monitor DPI awareness, as the
+    system's own reading of it finds; at 144 DPI (Wine's LogPixels) the saver
+    draws its square in real pixels: as high as the screen and in its
+    middle, the rest black."""
+    log = os.path.join(wine.logs, "manifest")
+    with open(log, "wb") as out:
+        subprocess.run(["wine", os.path.join(wine.build, "build", "window-texts.exe"), "--manifest",
+                        "Z:" + os.path.join(wine.build, "3dvoxtrass.scr").replace("/", "\\"), "dpiAware"],
+                       env=wine.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL, timeout=60)
+    said = open(log, "rb").read().decode("latin-1").strip()
+    check(said == "true/pm", "the saver's manifest gives dpiAware %r, not per-monitor" % said)
+    key = "HKCU\\Control Panel\\Desktop"
+    check(wine.quiet(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"], 60) == 0,
+          "cannot set LogPixels")
+    wine.quiet(["wineserver", "-k"], 60)
+    try:
+        folder = wine.folder()
+        saver = wine.start(folder)
+        wait_for_drawing(wine, saver)
+        time.sleep(2)
+        width, height, _ = wine.screen()
+        side = min(width, height)
+        squares = saver_squares(wine)
+        check(squares == [((width - side) // 2, (height - side) // 2, side, side)],
+              "at 144 DPI the saver's square is %s on a %dx%d screen" % (squares, width, height))
+        check(lit_fraction(wine, ((width - side) // 2, 0, (width + side) // 2, side)) > 0.01, "nothing drawn")
+        check(lit_fraction(wine, (0, 0, (width - side) // 2, height)) == 0, "the left of the screen is not black")
+        wine.xdotool("key", "Escape")
+        check(wait_end(saver) == 0, "Escape did not end it with 0")
+    finally:
+        wine.quiet(["wine", "reg", "delete", key, "/v", "LogPixels", "/f"], 60)
+        wine.quiet(["wineserver", "-k"], 60)
+
+
 def make_jpeg(path, colour):
     """A one-colour 64x64 JPEG through cjpeg, from a PPM we write."""
     ppm = path + ".ppm"
@@ -282,7 +409,9 @@ def make_jpeg(path, colour):
     os.remove(ppm)
 
 
-CASES = {f.__name__: f for f in (switches, keys_and_buttons, settings_where_windows_starts_it, hostile_files)}
+CASES = {f.__name__: f for f in (switches, configuration_program_lookup, keys_and_buttons,
+                                  settings_where_windows_starts_it, lone_saver_wears_its_picture, hostile_files,
+                                  sharp_at_144_dpi)}
 
 
 def main():

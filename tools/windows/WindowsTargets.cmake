@@ -7,9 +7,13 @@
 #   GLUT::GLUT, JPEG::JPEG   the same as the two above, unless already
 #                     defined, so target_link_libraries lines written for
 #                     Linux link the static libraries unchanged
-#   voxtra_windows_program(TARGET ICON_NAME DESCRIPTION [SUFFIX .scr] [CONSOLE])
+#   voxtra_windows_program(TARGET ICON_NAME DESCRIPTION [SUFFIX .scr] [CONSOLE]
+#                          [MANIFEST FILE] [PICTURE FILE])
 #                     a program we ship: version resource and icon, fully
-#                     static runtime, GUI subsystem unless CONSOLE
+#                     static runtime, GUI subsystem unless CONSOLE; MANIFEST
+#                     becomes its manifest, PICTURE its built-in default
+#                     picture (the resource DEFAULT_PICTURE, see BuiltInPicture
+#                     in platform/Files.h)
 #   voxtra_windows_static_runtime(TARGET)
 #                     static runtime only (tests), so that the .exe runs under
 #                     Wine or on Windows with no MinGW DLLs beside it
@@ -59,7 +63,7 @@ endfunction()
 # ICON_NAME: an .ico file in dist/windows (or an absolute path).
 # DESCRIPTION: the FileDescription Explorer shows.
 function(voxtra_windows_program target icon_name description)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "CONSOLE" "SUFFIX" "")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "CONSOLE" "SUFFIX;MANIFEST;PICTURE" "")
   # A target named like the Linux program 3DVoxtraSSConfig.exe would become
   # 3DVoxtraSSConfig.exe.exe.
   get_target_property(output_name ${target} OUTPUT_NAME)
@@ -91,11 +95,21 @@ function(voxtra_windows_program target icon_name description)
   string(REGEX REPLACE "\\.(exe|scr)$" "" name "${name}")
   set(VOXTRA_RC_INTERNAL_NAME "${name}")
   set(VOXTRA_RC_FILE_NAME "${name}${suffix}")
+  set(VOXTRA_RC_EXTRA "")
+  set(depends "${VOXTRA_RC_ICON}")
+  if(arg_MANIFEST)
+    string(APPEND VOXTRA_RC_EXTRA "1 24 \"${arg_MANIFEST}\"\n")
+    list(APPEND depends "${arg_MANIFEST}")
+  endif()
+  if(arg_PICTURE)
+    string(APPEND VOXTRA_RC_EXTRA "DEFAULT_PICTURE RCDATA \"${arg_PICTURE}\"\n")
+    list(APPEND depends "${arg_PICTURE}")
+  endif()
   set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_resource.rc")
   configure_file("${VOXTRA_WINDOWS_DIST_DIR}/version.rc.in" "${rc}" @ONLY)
   target_sources(${target} PRIVATE "${rc}")
-  # windres does not see the icon as a dependency of the .rc file.
-  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${VOXTRA_RC_ICON}")
+  # windres does not see the files it embeds as dependencies of the .rc file.
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${depends}")
 
   target_compile_definitions(${target} PRIVATE FREEGLUT_STATIC)
   voxtra_windows_static_runtime(${target})
