@@ -12,7 +12,7 @@
 #include "shell/WindowHooks.h"
 
 const char* const WindowTitle =
-    "3D Voxtra Screen Saver by the 3D Voxtra developers, December 2026, version 1.0";
+    "3D Voxtra Screen Saver by the 3D Voxtra developers, December 2026, version " VOXTRA_VERSION_SHORT;
 
 const char* const ThankYouLine = "Thank you for using 3D Voxtra Screen Saver 2026!";
 // Where more is to be read on the installed system: the setup program puts

@@ -212,13 +212,14 @@ setup="$out/3DVoxtraSetup.exe"
 stale=0
 [ -f "$setup" ] || stale=1
 for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/LICENSE" "$out/README.md" \
-         dist/windows/installer.nsi dist/windows/3dvoxtra.ico; do
+         dist/windows/installer.nsi dist/windows/3dvoxtra.ico CMakeLists.txt; do
     [ "$f" -nt "$setup" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
     echo "Making the setup program"
+    version=$(cmake -P "$root/tools/project_version.cmake")
     logged makensis makensis -V2 \
-        -DINPUT_DIR="$out" -DOUTPUT_FILE="$setup" -DVERSION=1.0.0 \
+        -DINPUT_DIR="$out" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
         "$root/dist/windows/installer.nsi"
 fi
 echo "Done in ${SECONDS}s: $out/3dvoxtrass.scr, $out/3DVoxtraSSConfig.exe, $setup"

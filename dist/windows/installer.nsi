@@ -1,6 +1,6 @@
 ; Setup program of the 3D Voxtra Screen Saver, for makensis:
 ;
-;   makensis -DINPUT_DIR=DIR -DOUTPUT_FILE=FILE [-DVERSION=1.0.0] installer.nsi
+;   makensis -DINPUT_DIR=DIR -DOUTPUT_FILE=FILE -DVERSION=X.Y.Z installer.nsi
 ;
 ; INPUT_DIR holds 3dvoxtrass.scr, 3DVoxtraSSConfig.exe, LICENSE and README.md.
 ; The two programs go into the 64-bit system folder, where the Screen Saver
@@ -24,8 +24,10 @@ Target amd64-unicode
 !ifndef OUTPUT_FILE
   !define OUTPUT_FILE "3DVoxtraSetup.exe"
 !endif
+; VERSION is project()'s in the top CMakeLists.txt; tools/build-windows.sh
+; passes it.
 !ifndef VERSION
-  !define VERSION "1.0.0"
+  !error "VERSION is not defined"
 !endif
 
 !include "MUI2.nsh"

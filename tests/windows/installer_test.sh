@@ -27,6 +27,7 @@ source "$root/tests/windows/wine_env.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 programs=(3dvoxtrass.scr 3DVoxtraSSConfig.exe)
 documents=(LICENSE README.md)
+version=$(cmake -P "$root/tools/project_version.cmake")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\3DVoxtra'
 desktop='HKCU\Control Panel\Desktop'
 
@@ -42,7 +43,7 @@ else
     for f in "${programs[@]}"; do echo "placeholder for $f" >"$inputs/$f"; done
     for f in "${documents[@]}"; do cp "$root/$f" "$inputs/$f"; done
     setup="$work/3DVoxtraSetup.exe"
-    makensis -V2 -DINPUT_DIR="$inputs" -DOUTPUT_FILE="$setup" \
+    makensis -V2 -DINPUT_DIR="$inputs" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
         "$root/dist/windows/installer.nsi" >"$work/makensis.log" 2>&1 \
         || { cat "$work/makensis.log" >&2; fail "makensis"; }
 fi
@@ -127,7 +128,7 @@ theirs_untouched "by the install"
 reg_query "$key" || fail "no uninstall key after the install"
 [ "$(reg_value DisplayName)" = "3D Voxtra Screen Saver" ] || fail "DisplayName is '$(reg_value DisplayName)'"
 [ "$(reg_value Publisher)" = "the 3D Voxtra developers" ] || fail "Publisher is '$(reg_value Publisher)'"
-[ "$(reg_value DisplayVersion)" = "1.0.0" ] || fail "DisplayVersion is '$(reg_value DisplayVersion)'"
+[ "$(reg_value DisplayVersion)" = "$version" ] || fail "DisplayVersion is '$(reg_value DisplayVersion)'"
 [ "$(reg_value DisplayIcon)" = "$saverPath,0" ] || fail "DisplayIcon is '$(reg_value DisplayIcon)'"
 uninstallString=$(reg_value UninstallString)
 quiet=$(reg_value QuietUninstallString)

@@ -11,7 +11,8 @@
 #                          [MANIFEST FILE] [PICTURE FILE])
 #                     a program we ship: version resource and icon, fully
 #                     static runtime, GUI subsystem unless CONSOLE; MANIFEST
-#                     becomes its manifest, PICTURE its built-in default
+#                     becomes its manifest (FILE.in is configured first, its
+#                     @VOXTRA_RC_VERSION@ the version), PICTURE its built-in default
 #                     picture (the resource DEFAULT_PICTURE, see BuiltInPicture
 #                     in platform/Files.h)
 #   voxtra_windows_static_runtime(TARGET)
@@ -28,7 +29,8 @@ enable_language(RC)
 
 set(VOXTRA_WINDOWS_DIST_DIR "${CMAKE_CURRENT_LIST_DIR}/../../dist/windows")
 get_filename_component(VOXTRA_WINDOWS_DIST_DIR "${VOXTRA_WINDOWS_DIST_DIR}" ABSOLUTE)
-set(VOXTRA_WINDOWS_VERSION "1.0.0" CACHE STRING "Version in the programs' resources")
+# The programs' resources carry project()'s version.
+set(VOXTRA_WINDOWS_VERSION "${PROJECT_VERSION}")
 
 find_package(FreeGLUT CONFIG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
@@ -97,6 +99,12 @@ function(voxtra_windows_program target icon_name description)
   set(VOXTRA_RC_FILE_NAME "${name}${suffix}")
   set(VOXTRA_RC_EXTRA "")
   set(depends "${VOXTRA_RC_ICON}")
+  if(arg_MANIFEST MATCHES "\\.in$")
+    get_filename_component(manifest_name "${arg_MANIFEST}" NAME_WLE)
+    set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${manifest_name}")
+    configure_file("${arg_MANIFEST}" "${manifest}" @ONLY)
+    set(arg_MANIFEST "${manifest}")
+  endif()
   if(arg_MANIFEST)
     string(APPEND VOXTRA_RC_EXTRA "1 24 \"${arg_MANIFEST}\"\n")
     list(APPEND depends "${arg_MANIFEST}")
