@@ -9,15 +9,11 @@
 // follows the host window's size. Windows has no such host: its preview
 // switch ends the saver at once.
 
+#include "platform/HostSwitch.h"
+
 // The environment variable through which the host names its window.
 constexpr const char* HostWindowVariable = "XSCREENSAVER_WINDOW";
 
-// The switch with which XScreenSaver's settings dialog starts its preview,
-// followed by the id of the window to draw in; older hosts spell it with one
-// hyphen. Where there is no such host, no argument is this switch.
-constexpr const char* WindowIdSwitch = "--window-id";
-constexpr const char* ShortWindowIdSwitch = "-window-id";
-bool IsWindowIdSwitch(const char* argument);
 
 // Checks the host's window, named by the window-id switch and the argument
 // after it (XScreenSaver's settings dialog) or else by XSCREENSAVER_WINDOW.

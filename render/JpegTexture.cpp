@@ -63,10 +63,10 @@ void OverrideMaxTextureSize(int maxSide) { maxTextureSideOverride = maxSide; }
 JpegTexture::JpegTexture() = default;
 JpegTexture::~JpegTexture() = default;
 
-void JpegTexture::SetDebugMode(bool on) { debugMode = on; }
+void JpegTexture::SetReportFailures(bool on) { reportFailures = on; }
 
 void JpegTexture::Report(const char* fileName, const char* reason) const {
-    if (debugMode) std::fprintf(stderr, "3dvoxtrass: picture \"%s\" cannot be used: %s\n", fileName, reason);
+    if (reportFailures) std::fprintf(stderr, "3dvoxtrass: picture \"%s\" cannot be used: %s\n", fileName, reason);
 }
 
 bool JpegTexture::LoadFromFile(char* fileName) {

@@ -14,9 +14,10 @@ public:
     JpegTexture(const JpegTexture&) = delete;
     JpegTexture& operator=(const JpegTexture&) = delete;
 
-    // In debug mode a picture that cannot be used is reported in one line on
-    // standard error.
-    void SetDebugMode(bool on);
+    // When on, a picture that cannot be used is reported in one line on
+    // standard error, naming it and why; the saver turns it on, so that a
+    // user sees why the cubes are grey. Off, failing is silent.
+    void SetReportFailures(bool on);
     bool LoadFromFile(char* fileName);
     // Creates a 2D texture holding the picture; its name, or 0 without a picture.
     int BindAsTexture();
@@ -24,8 +25,8 @@ public:
 private:
     void Report(const char* fileName, const char* reason) const;
 
-    bool debugMode = false;
-    std::string pictureName;  // for the debug line of a failed upload
+    bool reportFailures = false;
+    std::string pictureName;  // for the report of a failed upload
     DecodedPicture picture;
 };
 

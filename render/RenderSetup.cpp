@@ -17,7 +17,7 @@ const GLfloat MaterialSpecular[4] = {0.3f, 0.3f, 0.3f, 0.0f};
 
 void LoadTexture() {
     JpegTexture picture;
-    picture.SetDebugMode(true);
+    picture.SetReportFailures(true);
     // Whether the picture loaded is not looked at: a failed load leaves a
     // texture name of 0, and the cell drawer falls back to grey cubes.
     std::string file = ResolvePictureFile(settings.textureFile);

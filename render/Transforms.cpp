@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr float orthoScale = 0.9f;
+// Sizes both views: the orthographic view's box and, as the distance of the
+// perspective view's near plane, how wide that view looks.
+constexpr float ViewScale = 0.9f;
 constexpr const char* ProjectionErrorMessage = "Projection error! Invalid Parameters";
 
 // An empty range would divide by zero; a NaN bound compares neither way, so
@@ -105,10 +107,10 @@ void SetupProjection() {
     glMatrixMode(GL_PROJECTION);
     LoadIdentityMatrix();
     if (viewState.orthographic) {
-        const float a = orthoScale * 0.6f;
+        const float a = ViewScale * 0.6f;
         Ortho(-2.0f * a, 2.0f * a, -2.0f * a, 2.0f * a, 0.0f, 12.0f * a);
     } else {
-        Frustum(-0.6f, 0.6f, -0.6f, 0.6f, 0.6f * orthoScale, 0.6f * 6.0f);
+        Frustum(-0.6f, 0.6f, -0.6f, 0.6f, 0.6f * ViewScale, 0.6f * 6.0f);
     }
     glMatrixMode(GL_MODELVIEW);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autoplay/MoveController.h"
+#include "platform/HostSwitch.h"
 #include "shell/Clock.h"
 #include "shell/CommandInterpreter.h"
 #include "shell/ProcessObjects.h"

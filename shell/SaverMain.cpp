@@ -26,6 +26,14 @@ namespace {
 // See PreferRasterisingOnOneThread below.
 constexpr int LargestSquareForOneRasteriserThread = 1440;
 
+// GLUT keeps the pointer and the input callbacks per window: each of the
+// saver's two windows needs them, registered while it is the current one.
+void HidePointerAndTakeInput() {
+    glutSetCursor(GLUT_CURSOR_NONE);
+    glutMouseFunc(&OnMouse);
+    glutKeyboardFunc(&OnKeyboard);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,15 +74,16 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
     glutInitWindowSize(OverlaySpaceSize, OverlaySpaceSize);
     glutInitWindowPosition(40, 40);
+    // Current now: the saver's window, black around the square.
     CreateSaverWindow(WindowTitle);
-    glutSetCursor(GLUT_CURSOR_NONE);
     glutDisplayFunc(&OnWindowDisplay);
     glutReshapeFunc(&OnWindowReshape);
-    glutMouseFunc(&OnMouse);
-    glutKeyboardFunc(&OnKeyboard);
+    HidePointerAndTakeInput();
 
+    // Current from here on: the drawing surface. Where the saver's window is
+    // itself the square, it is that window, whose callbacks below then
+    // replace the ones above.
     CreateDrawingSurface();
-    glutSetCursor(GLUT_CURSOR_NONE);
     // Where the driver offers it, a swap interval of one lets a real display
     // pace the frames as well.
     RequestVerticalSync();
@@ -87,8 +96,7 @@ int main(int argc, char** argv) {
 
     glutDisplayFunc(&OnDisplay);
     glutReshapeFunc(&OnReshape);
-    glutMouseFunc(&OnMouse);
-    glutKeyboardFunc(&OnKeyboard);
+    HidePointerAndTakeInput();
     SetupRendering();
     glutIdleFunc(WithHostPolling(&OnIdle));
     SelectSaverWindow();

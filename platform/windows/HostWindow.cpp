@@ -70,8 +70,6 @@ BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
 
 }  // namespace
 
-bool IsWindowIdSwitch(const char*) { return false; }
-
 bool ConnectToHostWindow(int, char**) {
     // Under Wine the X display's name reaches the Windows environment, and
     // freeglut would take it for a display of its own and complain.

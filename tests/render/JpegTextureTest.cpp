@@ -250,7 +250,7 @@ TEST(JpegTexture, PicturesOfEveryKindBecomeTexturesOfTheirColours) {
         int texture = 0;
         const Outputs outputs = Captured([&] {
             JpegTexture picture;
-            picture.SetDebugMode(true);
+            picture.SetReportFailures(true);
             EXPECT_TRUE(picture.LoadFromFile(name.data())) << c.label;
             texture = picture.BindAsTexture();
         });
@@ -337,11 +337,11 @@ TEST(JpegTexture, UnusablePicturesLeaveTheObjectEmpty) {
         c.make(path);
         std::string name = path;
         const std::string expected = "3dvoxtrass: picture \"" + name + "\" cannot be used: ";
-        for (bool debug : {false, true}) {
+        for (bool report : {false, true}) {
             JpegTexture picture;
             std::string goodName = good;
             ASSERT_TRUE(picture.LoadFromFile(goodName.data()));  // must not survive the failure
-            picture.SetDebugMode(debug);
+            picture.SetReportFailures(report);
             const int bound = BoundTexture();
             const long peakBefore = PeakMiBSinceReset(true);
             const Outputs outputs = Captured([&] {
@@ -353,7 +353,7 @@ TEST(JpegTexture, UnusablePicturesLeaveTheObjectEmpty) {
             }
             EXPECT_EQ(BoundTexture(), bound);
             EXPECT_EQ(outputs.out, "") << c.label;
-            if (!debug) {
+            if (!report) {
                 EXPECT_EQ(outputs.err, "") << c.label;
                 continue;
             }

@@ -1,6 +1,6 @@
-#include <cstring>
+#include "platform/HostSwitch.h"
 
-#include "platform/HostWindow.h"
+#include <cstring>
 
 bool IsWindowIdSwitch(const char* argument) {
     return std::strcmp(argument, WindowIdSwitch) == 0 || std::strcmp(argument, ShortWindowIdSwitch) == 0;
