@@ -16,63 +16,15 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import xclient  # noqa: E402
+# The other end-to-end scripts take these from here too.
+from harness import Display, Failure, check  # noqa: E402,F401
 
 TITLE = "3D Voxtra Screen Saver"
 SCREEN = (1024, 768)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Display:
-    """A private Xvfb; the server picks a free display number itself. It does
-    not reset when its last client leaves: a saver started right after the
-    previous one ended would otherwise meet a server in the middle of its
-    reset and fail to open the display."""
-
-    def __init__(self, screen=SCREEN):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                byte = pipe.read(1)
-                if not byte:
-                    break
-                number += byte
-        check(number.strip(), "Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        # The number can come before the server takes clients.
-        deadline = time.monotonic() + 10
-        while subprocess.run(["xdpyinfo"], env=self.env(), capture_output=True).returncode != 0:
-            check(time.monotonic() < deadline, "Xvfb %s does not answer" % self.name)
-            time.sleep(0.05)
-
-    def env(self):
-        env = dict(os.environ, DISPLAY=self.name, LIBGL_ALWAYS_SOFTWARE="1")
-        # A sanitized build: Mesa's driver leaks and is unloaded at exit before
-        # the leak check, even in a bare GLUT program, so its blocks cannot be
-        # told from ours here. The unit tests check the saver's own code for
-        # leaks; memory errors and undefined behaviour are still caught here.
-        asan = env.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        return env
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait(timeout=10)
 
 
 class Saver:

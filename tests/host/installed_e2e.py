@@ -24,6 +24,8 @@ import xml.dom.minidom
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import harness  # noqa: E402
 import xclient  # noqa: E402
 import xhost  # noqa: E402
 from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
@@ -158,22 +160,17 @@ class Daemon:
         self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
         # The daemon writes some lines in the locale's encoding, not always UTF-8.
         self.log = open(os.path.join(self.home, "xscreensaver.log"), "w+", errors="replace")
-        self.process = subprocess.Popen(["xscreensaver", "--no-splash", "--verbose"], cwd=self.home,
-                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        **self.as_user)
-        deadline = time.monotonic() + 20
-        while self.command("-version").returncode != 0:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise Failure("xscreensaver does not answer:\n%s" % self.output())
-            time.sleep(0.2)
+        self.process = harness.start_daemon(["xscreensaver", "--no-splash", "--verbose"],
+                                            lambda: self.command("-version").returncode == 0,
+                                            self.log, "xscreensaver", cwd=self.home, env=self.env,
+                                            **self.as_user)
 
     def command(self, *args):
         return subprocess.run(["xscreensaver-command"] + list(args), env=self.env, cwd=self.home,
                               capture_output=True, text=True, timeout=20, **self.as_user)
 
     def output(self):
-        self.log.seek(0)
-        return self.log.read()[-4000:]
+        return harness.log_tail(self.log)
 
     def close(self):
         if self.process.poll() is None:

@@ -21,6 +21,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import harness  # noqa: E402
 import xclient  # noqa: E402
 import xhost  # noqa: E402
 from installed_e2e import unprivileged_user  # noqa: E402
@@ -104,8 +106,7 @@ class Desk:
         for window in self.windows:
             window.close()
         if self.manager:
-            self.manager.terminate()
-            self.manager.wait(timeout=10)
+            harness.end(self.manager)
         self.x.close()
         self.display.close()
 
@@ -201,12 +202,7 @@ class SwayDesk:
     def close(self):
         for run in self.savers:
             run.close()
-        self.compositor.terminate()
-        try:
-            self.compositor.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.compositor.kill()
-            self.compositor.wait()
+        harness.end(self.compositor)
         self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
@@ -483,8 +479,7 @@ def sway(saver, picture):
         finally:
             if not os.path.exists(status) and os.path.exists(pid):
                 os.kill(int(open(pid).read()), 9)
-            idle.terminate()
-            idle.wait(timeout=10)
+            harness.end(idle)
     finally:
         desk.close()
 

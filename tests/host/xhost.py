@@ -1,66 +1,19 @@
-"""A plain X window of a chosen size, made over libX11 through ctypes, to
-stand in for the screen-saver host's window; a watcher that records the
-windows created, mapped or reparented at the top level of the screen; and
-questions about who holds the keyboard and pointer and what the pointer
-looks like.
+"""A plain X window of a chosen size, made over libX11
+(tests/support/xlib.py), to stand in for the screen-saver host's window; a
+watcher that records the windows created, mapped or reparented at the top
+level of the screen; and questions about who holds the keyboard and pointer
+and what the pointer looks like.
 """
 import ctypes
 import ctypes.util
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xlib  # noqa: E402
 
 CREATE_NOTIFY, DESTROY_NOTIFY, MAP_NOTIFY, REPARENT_NOTIFY = 16, 17, 19, 21
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-
-
-class _Event(ctypes.Union):
-    # Every X event starts type, serial, send_event, display (each one long
-    # wide on LP64); then come the window fields this module reads.
-    _fields_ = [("type", ctypes.c_int), ("words", ctypes.c_long * 24)]
-
-
-class _Attributes(ctypes.Structure):
-    # The leading members of XWindowAttributes.
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
-                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
-                ("depth", ctypes.c_int), ("rest", ctypes.c_long * 32)]
-
-
-def _xlib():
-    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    lib.XOpenDisplay.restype = ctypes.c_void_p
-    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    lib.XDefaultRootWindow.restype = ctypes.c_ulong
-    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
-    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                        ctypes.c_ulong]
-    lib.XCreateWindow.restype = ctypes.c_ulong
-    lib.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
-    for name in ("XMapWindow", "XDestroyWindow"):
-        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    lib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
-    lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    lib.XPending.argtypes = [ctypes.c_void_p]
-    lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
-    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Attributes)]
-    lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                               ctypes.POINTER(ctypes.c_ulong),
-                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                               ctypes.POINTER(ctypes.c_uint)]
-    lib.XFree.argtypes = [ctypes.c_void_p]
-    lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-    lib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_int, ctypes.c_ulong]
-    lib.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
-                                 ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
-                                 ctypes.c_ulong]
-    for name in ("XUngrabKeyboard", "XUngrabPointer"):
-        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    return lib
 
 
 class _CursorImage(ctypes.Structure):
@@ -73,10 +26,7 @@ class _CursorImage(ctypes.Structure):
 
 class Connection:
     def __init__(self, display_name):
-        self.lib = _xlib()
-        self.display = self.lib.XOpenDisplay(display_name.encode())
-        if not self.display:
-            raise RuntimeError("cannot open X display %s" % display_name)
+        self.lib, self.display = xlib.open_display(display_name)
         self.root = self.lib.XDefaultRootWindow(self.display)
 
     def close(self):
@@ -183,7 +133,7 @@ class HostWindow(Connection):
         return super().children(window or self.window)
 
     def size(self, window):
-        attributes = _Attributes()
+        attributes = xlib.XWindowAttributes()
         if not self.lib.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
             return None
         return attributes.width, attributes.height
@@ -202,7 +152,7 @@ class TopLevelWatcher(Connection):
         """(event name, window) for each top-level creation, map or reparent seen."""
         self.sync()
         seen = []
-        event = _Event()
+        event = xlib.XEvent()
         while self.lib.XPending(self.display) > 0:
             self.lib.XNextEvent(self.display, ctypes.byref(event))
             words = event.words

@@ -20,8 +20,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-for folder in ("host", "e2e", "config"):
+for folder in ("host", "e2e", "config", "support"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
+import harness  # noqa: E402
 import xclient  # noqa: E402
 import xhost  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
@@ -154,30 +155,20 @@ class MateSession:
         check(got == value, "gsettings keeps %s as %s, not %s" % (key, got, value))
 
     def start(self):
-        self.daemon = subprocess.Popen(["mate-screensaver", "--no-daemon", "--debug"], cwd=self.home,
-                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
-                                       **self.as_user)
-        deadline = time.monotonic() + 20
-        while self.command("--query").returncode != 0:
-            if self.daemon.poll() is not None or time.monotonic() > deadline:
-                raise Failure("mate-screensaver does not answer:\n%s" % self.output())
-            time.sleep(0.2)
+        self.daemon = harness.start_daemon(["mate-screensaver", "--no-daemon", "--debug"],
+                                           lambda: self.command("--query").returncode == 0,
+                                           self.log, "mate-screensaver", cwd=self.home, env=self.env,
+                                           **self.as_user)
 
     def command(self, *args):
         return self.run("mate-screensaver-command", *args)
 
     def output(self):
-        self.log.seek(0)
-        return self.log.read()[-4000:]
+        return harness.log_tail(self.log)
 
     def close(self):
-        if self.daemon and self.daemon.poll() is None:
-            self.daemon.terminate()
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.daemon.kill()
-                self.daemon.wait()
+        if self.daemon:
+            harness.end(self.daemon)
         try:
             os.kill(self.bus_pid, signal.SIGTERM)
         except ProcessLookupError:

@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import Display, Failure  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = (640, 480)
 RUN_SECONDS = 3.0
@@ -87,30 +90,10 @@ CASES = [
 ]
 
 
-class Failure(Exception):
-    pass
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-         "-noreset"],  # a server reset as the last client leaves would race the next saver
-        pass_fds=(write_end,), env=plain, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        number = pipe.readline().decode().strip()
-    if not number:
-        raise Failure("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=":" + number)
+def display_env(display):
+    env = dict(os.environ, DISPLAY=display.name)
     env.pop("LD_PRELOAD", None)  # what is preloaded into the saver stays out of the X tools
-    deadline = time.monotonic() + 10
-    while subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode != 0:
-        if time.monotonic() > deadline:
-            raise Failure("Xvfb does not answer")
-        time.sleep(0.05)
-    return server, env
+    return env
 
 
 def screen(env, path):
@@ -244,7 +227,8 @@ def main():
     subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", "-O2", "-o", os.path.join(tools, "make_pictures"),
                     os.path.join(HERE, "make_pictures.c"), "-ljpeg"], check=True)
     subprocess.run([os.path.join(tools, "make_pictures"), tools], check=True)
-    server, env = start_display()
+    display = Display(SCREEN)
+    env = display_env(display)
     passed = failed = 0
     try:
         for case in CASES:
@@ -258,8 +242,7 @@ def main():
                 failed += 1
                 print("FAIL %-46s %s" % (case[0], failure), flush=True)
     finally:
-        server.terminate()
-        server.wait()
+        display.close()
         shutil.rmtree(base, ignore_errors=True)
     print("bad input: %d passed, %d failed" % (passed, failed))
     return 1 if failed else 0

@@ -77,7 +77,7 @@ def two_monitors(wine):
 
 
 def main():
-    wine = Wine(sys.argv[1], screen="2560x1024x24")
+    wine = Wine(sys.argv[1], screen=(2560, 1024))
     try:
         two_monitors(wine)
     except Failure as failure:

@@ -16,40 +16,22 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+for folder in ("e2e", "support"):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
 import xclient  # noqa: E402
+from harness import Display, Failure, check  # noqa: E402
 
 SCREEN = (1280, 1024)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Wine:
     """A private Xvfb and a Wine prefix kept beside the build (made once)."""
 
-    def __init__(self, build, screen="1280x1024x24"):
+    def __init__(self, build, screen=SCREEN):
         self.build = os.path.abspath(build)
         self.logs = tempfile.mkdtemp(prefix="voxtra-wine-")
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen,
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
+        self.xvfb = Display(screen)
+        self.display = self.xvfb.name
         self.env = dict(os.environ, DISPLAY=self.display, WINEDEBUG="-all", WINEARCH="win64",
                         WINEPREFIX=os.path.join(self.build, "wineprefix"), LIBGL_ALWAYS_SOFTWARE="1",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -88,8 +70,7 @@ class Wine:
 
     def close(self):
         self.quiet(["wineserver", "-k"], 60)
-        self.xvfb.kill()
-        self.xvfb.wait()
+        self.xvfb.close()
         shutil.rmtree(self.logs, ignore_errors=True)
 
 
