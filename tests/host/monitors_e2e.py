@@ -182,6 +182,18 @@ class SwayDesk:
         result = self.command("swaymsg", "--", *words)
         check(result.returncode == 0, "swaymsg %s: %s" % (" ".join(words), result.stdout + result.stderr))
 
+    def reachable(self, program):
+        """A copy of program that the unprivileged user can run: the build
+        folder may lie where only root can read, as under /root."""
+        if not self.user:
+            return program
+        copy = os.path.join(self.runtime, "bin", os.path.basename(program))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(program, copy)
+        os.chmod(os.path.dirname(copy), 0o755)
+        os.chmod(copy, 0o755)
+        return copy
+
     def saver(self, saver, picture):
         run = Saver(saver, picture, [], self.env, self.user)
         self.savers.append(run)
@@ -438,6 +450,7 @@ def sway(saver, picture):
     swayidle starts it, and a key ends it with 0."""
     desk = SwayDesk()
     try:
+        saver = desk.reachable(saver)
         run_each(desk, saver, picture, [r for r in RUNS if r[1] is None], "sway")
         desk.xdotool("mousemove", *map(str, centre(LEFT)))
         run = desk.saver(saver, picture)
