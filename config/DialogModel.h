@@ -15,6 +15,7 @@ constexpr const char* DialogTitle = "3D Voxtra Screen Saver Settings";
 constexpr const char* SaveFailedTitle = "3D Voxtra Screen Saver Settings: not saved";
 constexpr const char* RefusedTitle = "3D Voxtra Screen Saver Settings: picture refused";
 constexpr const char* NoPreviewTitle = "3D Voxtra Screen Saver Settings: no preview";
+constexpr const char* ChooserTitle = "Choose the picture";
 constexpr const char* PreviewShown = "Preview";
 constexpr const char* PreviewStopped = "The preview has stopped; any change starts it again.";
 constexpr const char* FolderNotUtf8 =

@@ -362,7 +362,7 @@ void Build(Dialog& d) {
         gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.switches[i]), 0, row++, 3, 1);
     }
 
-    GtkWidget* chooser = gtk_file_chooser_button_new("Choose the picture", GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkWidget* chooser = gtk_file_chooser_button_new(ChooserTitle, GTK_FILE_CHOOSER_ACTION_OPEN);
     d.chooser = GTK_FILE_CHOOSER(chooser);
     GtkFileFilter* jpeg = gtk_file_filter_new();
     gtk_file_filter_set_name(jpeg, "JPEG pictures");

@@ -188,7 +188,8 @@ void Browse(Dialog& d) {
     open.lpstrFile = file.data();
     open.nMaxFile = DWORD(file.size());
     open.lpstrInitialDir = d.workingFolderWide.c_str();
-    open.lpstrTitle = L"Choose the picture";
+    const std::wstring title = WideName(ChooserTitle);
+    open.lpstrTitle = title.c_str();
     // The working directory must stay put: it is where the settings are saved.
     // The dialog writes the settings file and nothing else, not even the list
     // of recently used files.
