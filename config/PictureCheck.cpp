@@ -13,13 +13,6 @@ std::string WhyNotOpened(const std::string& name) {
     return problem.empty() ? "cannot be read" : problem;
 }
 
-bool Opens(const std::string& name) {
-    std::FILE* file = OpenRegularFileForReading(name.c_str());
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 std::string Size(const DecodedPicture& p) {
     return std::to_string(p.width) + " x " + std::to_string(p.height) + " pixels";
 }
@@ -30,7 +23,7 @@ PictureVerdict JudgePicture(const std::string& name) {
     PictureVerdict verdict;
     std::string reason;
     const bool isDefault = name == DefaultTextureFile;
-    if (!isDefault && !Opens(name)) {
+    if (!isDefault && !OpensAsRegularFile(name)) {
         verdict.message = "\"" + name + "\" cannot be opened (" + WhyNotOpened(name) +
                           "): the saver will show the default picture instead.";
         return verdict;
@@ -38,7 +31,7 @@ PictureVerdict JudgePicture(const std::string& name) {
     const std::string file = ResolvePictureFile(name.c_str());
     if (!DecodeJpegFile(file.c_str(), TextureSideCeiling, verdict.picture, reason)) {
         verdict.picture = DecodedPicture();
-        if (isDefault && !Opens(file))
+        if (isDefault && !OpensAsRegularFile(file))
             verdict.message = "The default picture " + name + " is missing (" + WhyNotOpened(file) +
                               "): settled blocks will be plain grey.";
         else

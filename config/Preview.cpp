@@ -13,13 +13,6 @@ namespace {
 constexpr const char* FolderPrefix = "3dvoxtra-preview-";
 constexpr const char* DraftLinkName = "picture";
 
-bool OpensAsRegularFile(const std::string& path) {
-    std::FILE* file = OpenRegularFileForReading(path.c_str());
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 std::string DraftPictureName(const std::string& name, const std::string& workingFolder,

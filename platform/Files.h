@@ -14,6 +14,9 @@ std::FILE* OpenRegularFileForReading(const char* path);
 // "not a regular file" when it is something else; empty when it is one.
 std::string RegularFileProblem(const char* path);
 
+// True when path opens as OpenRegularFileForReading opens it; nothing stays open.
+bool OpensAsRegularFile(const std::string& path);
+
 // True for a regular file that this process may run.
 bool IsRunnableFile(const std::string& path);
 
@@ -35,6 +38,10 @@ bool IsAbsolutePath(const std::string& name);
 
 // folder and name joined by the platform's separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The part of file after folder and a separator, when file lies inside folder
+// as the platform compares names (Windows: without case); empty otherwise.
+std::string NameInsideFolder(const std::string& folder, const std::string& file);
 
 // Writes content to path through a temporary file in the same folder, which
 // is flushed to disk and then put in place of the old file, so that the file

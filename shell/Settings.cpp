@@ -50,13 +50,6 @@ bool ReadSettingsLine(std::FILE* file, char* line) {
     return count > 0 || c == '\n';
 }
 
-bool OpensAsRegularFile(const char* name) {
-    std::FILE* file = OpenRegularFileForReading(name);
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 SettingsRecord ReadSettings(std::FILE* file) {
@@ -67,7 +60,7 @@ SettingsRecord ReadSettings(std::FILE* file) {
         if (ReadSettingsLine(file, line)) record.*field = ParseSettingsNumber(line);
     record.spinPeriodMs = EffectiveSpinPeriod(record.spinPeriodMs);
     if (ReadSettingsLine(file, line)) record.textureFile = line;
-    if (!OpensAsRegularFile(record.textureFile.c_str())) record.textureFile = DefaultTextureFile;
+    if (!OpensAsRegularFile(record.textureFile)) record.textureFile = DefaultTextureFile;
     return record;
 }
 
@@ -108,7 +101,7 @@ std::string ResolvePictureFile(const char* name) {
     if (std::strcmp(name, DefaultTextureFile) != 0 || OpensAsRegularFile(name)) return name;
     const std::string folder = InstalledDataFolder();
     const std::string installed = folder.empty() ? folder : JoinPath(folder, DefaultTextureFile);
-    if (!installed.empty() && OpensAsRegularFile(installed.c_str())) return installed;
+    if (!installed.empty() && OpensAsRegularFile(installed)) return installed;
     const unsigned char* data = nullptr;
     size_t size = 0;
     return BuiltInPicture(data, size) ? "" : name;

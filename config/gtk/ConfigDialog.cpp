@@ -14,19 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "config/DialogValues.h"
-#include "config/PictureCheck.h"
+#include "config/DialogModel.h"
 #include "config/Preview.h"
 #include "platform/Files.h"
-#include "shell/ProgramNames.h"
-#include "shell/Settings.h"
 
 namespace {
 
-constexpr const char* DialogTitle = "3D Voxtra Screen Saver Settings";
-constexpr const char* ErrorTitle = "3D Voxtra Screen Saver Settings: not saved";
-constexpr const char* RefusedTitle = "3D Voxtra Screen Saver Settings: picture refused";
 // A change restarts the preview once the controls have been still this long.
 constexpr guint PreviewSettleMs = 250;
 constexpr int PreviewWidth = 320;
@@ -34,6 +29,9 @@ constexpr int PreviewHeight = 240;
 constexpr int ThumbnailSide = 96;
 
 struct Dialog {
+    explicit Dialog(std::string workingFolder) : model(std::move(workingFolder)) {}
+
+    DialogModel model;
     GtkWidget* window = nullptr;
     GtkSpinButton* tick = nullptr;
     GtkLabel* tickNote = nullptr;
@@ -47,14 +45,8 @@ struct Dialog {
     GtkWidget* previewArea = nullptr;
     GtkLabel* previewNote = nullptr;
 
-    // The value of each switch. A checkbox shows only on or off, so a value
-    // such as -2 is kept as it is until its box is toggled.
-    int32_t switchValues[SwitchCount] = {};
-    std::string picture;
-    int32_t lastSpinPeriod = DefaultSpinPeriodMs;
     bool filling = false;
 
-    std::string workingFolder;
     Preview preview;
     bool previewOpen = false;
     guint restartTimer = 0;
@@ -65,15 +57,11 @@ struct Dialog {
 
 Dialog* theDialog = nullptr;
 
-std::string Absolute(const Dialog& d, const std::string& name) {
-    return !name.empty() && name[0] == '/' ? name : d.workingFolder + "/" + name;
-}
-
 // ---- notes beside the numbers -------------------------------------------
 
 void UpdateNotes(Dialog& d) {
-    gtk_label_set_text(d.tickNote, TickNote(gtk_spin_button_get_value_as_int(d.tick)).c_str());
-    gtk_label_set_text(d.spinNote, SpinNote(gtk_spin_button_get_value_as_int(d.spin)).c_str());
+    gtk_label_set_text(d.tickNote, d.model.TickNoteFor(gtk_spin_button_get_value_as_int(d.tick)).c_str());
+    gtk_label_set_text(d.spinNote, d.model.SpinNoteFor(gtk_spin_button_get_value_as_int(d.spin)).c_str());
 }
 
 // ---- picture ---------------------------------------------------------------
@@ -95,10 +83,9 @@ GdkPixbuf* Thumbnail(const DecodedPicture& p) {
 }
 
 void ShowPicture(Dialog& d) {
-    gtk_label_set_text(d.pictureName, d.picture.c_str());
-    PictureVerdict verdict = JudgePicture(d.picture);
-    const std::string message = PictureNote(verdict.message, d.switchValues[Textures]);
-    gtk_label_set_text(d.verdict, message.c_str());
+    gtk_label_set_text(d.pictureName, d.model.Picture().c_str());
+    const PictureVerdict verdict = d.model.JudgedPicture();
+    gtk_label_set_text(d.verdict, verdict.message.c_str());
     if (GdkPixbuf* small = Thumbnail(verdict.picture)) {
         gtk_image_set_from_pixbuf(d.thumbnail, small);
         g_object_unref(small);
@@ -106,34 +93,25 @@ void ShowPicture(Dialog& d) {
         gtk_image_set_from_icon_name(d.thumbnail, "image-missing", GTK_ICON_SIZE_DIALOG);
     }
     // Point the chooser at the picture when it is a file; it cannot show others.
-    const std::string file = Absolute(d, d.picture);
+    const std::string file = d.model.PictureFile();
     if (g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR))
         gtk_file_chooser_set_filename(d.chooser, file.c_str());
     else
         gtk_file_chooser_unselect_all(d.chooser);
 }
 
-// The name the settings file keeps for a chosen file: relative when the file
-// lies inside the working directory.
-std::string NameForChosenFile(const Dialog& d, const std::string& file) {
-    const std::string prefix = d.workingFolder == "/" ? "/" : d.workingFolder + "/";
-    if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
-        return file.substr(prefix.size());
-    return file;
-}
-
-void Message(Dialog& d, GtkMessageType type, const char* title, const char* text, const char* detail) {
+void Message(Dialog& d, GtkMessageType type, const DialogMessage& message) {
     GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, type,
-                                            GTK_BUTTONS_CLOSE, "%s", text);
-    gtk_window_set_title(GTK_WINDOW(box), title);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail);
+                                            GTK_BUTTONS_CLOSE, "%s", message.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), message.title);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", message.detail.c_str());
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
 }
 
 // ---- preview -----------------------------------------------------------------
 
-SettingsRecord Current(Dialog& d, bool commitTyping);
+const SettingsRecord& Current(Dialog& d, bool commitTyping);
 
 gboolean RestartPreview(gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
@@ -142,10 +120,10 @@ gboolean RestartPreview(gpointer data) {
     GdkWindow* area = gtk_widget_get_window(d.previewArea);
     if (area == nullptr || !GDK_IS_X11_WINDOW(area)) return G_SOURCE_REMOVE;
     std::string reason;
-    if (d.preview.Restart(GDK_WINDOW_XID(area), Current(d, false), d.workingFolder, reason))
-        gtk_label_set_text(d.previewNote, "Preview");
+    if (d.preview.Restart(GDK_WINDOW_XID(area), Current(d, false), d.model.WorkingFolder(), reason))
+        gtk_label_set_text(d.previewNote, PreviewShown);
     else
-        gtk_label_set_text(d.previewNote, ("No preview: " + reason).c_str());
+        gtk_label_set_text(d.previewNote, NoPreviewNote(reason).c_str());
     return G_SOURCE_REMOVE;
 }
 
@@ -158,7 +136,7 @@ void SchedulePreview(Dialog& d) {
 gboolean WatchPreview(gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     if (d.preview.EndedByItself())
-        gtk_label_set_text(d.previewNote, "The preview has stopped; any change starts it again.");
+        gtk_label_set_text(d.previewNote, PreviewStopped);
     return G_SOURCE_CONTINUE;
 }
 
@@ -182,34 +160,26 @@ void EndDialog(Dialog& d, int status) {
 
 // ---- the values --------------------------------------------------------------
 
-// The values as they stand. Saving counts a number still being typed; the
-// preview must not, since committing it would rewrite the field under the
-// user's fingers.
-SettingsRecord Current(Dialog& d, bool commitTyping) {
+// The values as they stand; the fields pass each number on as it changes.
+// Saving counts a number still being typed; the preview must not, since
+// committing it would rewrite the field under the user's fingers.
+const SettingsRecord& Current(Dialog& d, bool commitTyping) {
     if (commitTyping) {
         gtk_spin_button_update(d.tick);
         gtk_spin_button_update(d.spin);
     }
-    SettingsRecord r;
-    r.tickIntervalMs = gtk_spin_button_get_value_as_int(d.tick);
-    r.spinPeriodMs = gtk_spin_button_get_value_as_int(d.spin);
-    for (int i = 0; i < SwitchCount; ++i) r.*SwitchFields[i] = d.switchValues[i];
-    r.textureFile = d.picture;
-    return r;
+    return d.model.Record();
 }
 
-void Fill(Dialog& d, const SettingsRecord& r) {
+// Shows the model's values, which Load has just replaced.
+void Fill(Dialog& d) {
     d.filling = true;
+    const SettingsRecord& r = d.model.Record();
     // The ranges take in whatever the file holds, so no value is cut short.
-    gtk_spin_button_set_range(d.tick, r.tickIntervalMs < 0 ? r.tickIntervalMs : 0, INT32_MAX);
+    gtk_spin_button_set_range(d.tick, d.model.TickFloor(), INT32_MAX);
     gtk_spin_button_set_value(d.tick, r.tickIntervalMs);
     gtk_spin_button_set_value(d.spin, r.spinPeriodMs);
-    d.lastSpinPeriod = r.spinPeriodMs;
-    for (int i = 0; i < SwitchCount; ++i) {
-        d.switchValues[i] = r.*SwitchFields[i];
-        gtk_toggle_button_set_active(d.switches[i], d.switchValues[i] != 0);
-    }
-    d.picture = r.textureFile;
+    for (int i = 0; i < SwitchCount; ++i) gtk_toggle_button_set_active(d.switches[i], d.model.SwitchOn(i));
     ShowPicture(d);
     UpdateNotes(d);
     d.filling = false;
@@ -217,38 +187,33 @@ void Fill(Dialog& d, const SettingsRecord& r) {
 }
 
 void Save(Dialog& d) {
-    const SettingsRecord record = Current(d, true);
-    std::string reason;
-    if (ReplaceFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
+    Current(d, true);
+    DialogMessage failure;
+    if (d.model.Save(failure))
         EndDialog(d, 0);
-        return;
-    }
-    // Also on standard error, for whoever started the dialog from a terminal.
-    std::fprintf(stderr, "%s: settings not saved: %s\n", ConfigurationProgram, reason.c_str());
-    Message(d, GTK_MESSAGE_ERROR, ErrorTitle, "The settings were not saved.",
-            ("The file " + std::string(SettingsFileName) + " was left as it was: " + reason + ".").c_str());
+    else
+        Message(d, GTK_MESSAGE_ERROR, failure);
 }
 
 // ---- signal handlers -----------------------------------------------------------
 
-void OnTickChanged(GtkSpinButton*, gpointer data) {
+void OnTickChanged(GtkSpinButton* button, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
+    if (d.filling) return;
+    d.model.CommitTick(gtk_spin_button_get_value_as_int(button));
     UpdateNotes(d);
     SchedulePreview(d);
 }
 
 void OnSpinChanged(GtkSpinButton* button, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
-    int period = gtk_spin_button_get_value_as_int(button);
-    if (period == 0 && !d.filling) {
-        // The saver spins a period of 0 at the default period; stepping
-        // through 0 goes on to the other direction instead of landing on it.
-        period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : DefaultSpinPeriodMs;
-        d.lastSpinPeriod = period;
+    if (d.filling) return;
+    const int typed = gtk_spin_button_get_value_as_int(button);
+    const int period = d.model.CommitSpin(typed);
+    if (period != typed) {
         gtk_spin_button_set_value(button, period);  // calls back with the new value
         return;
     }
-    d.lastSpinPeriod = period;
     UpdateNotes(d);
     SchedulePreview(d);
 }
@@ -257,7 +222,7 @@ void OnSwitchToggled(GtkToggleButton* button, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     if (d.filling) return;
     for (int i = 0; i < SwitchCount; ++i)
-        if (d.switches[i] == button) d.switchValues[i] = gtk_toggle_button_get_active(button) ? 1 : 0;
+        if (d.switches[i] == button) d.model.Toggle(i, gtk_toggle_button_get_active(button));
     if (button == d.switches[Textures]) ShowPicture(d);
     SchedulePreview(d);
 }
@@ -266,20 +231,23 @@ void OnPictureChosen(GtkFileChooserButton*, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     gchar* file = gtk_file_chooser_get_filename(d.chooser);
     if (file == nullptr) return;
-    const std::string name = NameForChosenFile(d, file);
+    DialogMessage refusal;
+    const bool chosen = d.model.ChoosePicture(file, refusal);
     g_free(file);
-    if (const char* problem = PictureNameProblem(name)) {
-        Message(d, GTK_MESSAGE_WARNING, RefusedTitle, "This picture cannot be chosen.",
-                (std::string(problem) + "; the picture stays " + d.picture + ".").c_str());
+    if (!chosen) {
+        Message(d, GTK_MESSAGE_WARNING, refusal);
         ShowPicture(d);
         return;
     }
-    d.picture = name;
     ShowPicture(d);
     SchedulePreview(d);
 }
 
-void OnDefaults(GtkButton*, gpointer data) { Fill(*static_cast<Dialog*>(data), SettingsRecord()); }
+void OnDefaults(GtkButton*, gpointer data) {
+    Dialog& d = *static_cast<Dialog*>(data);
+    d.model.Load(SettingsRecord());
+    Fill(d);
+}
 void OnSave(GtkButton*, gpointer data) { Save(*static_cast<Dialog*>(data)); }
 void OnCancel(GtkButton*, gpointer data) { EndDialog(*static_cast<Dialog*>(data), 0); }
 
@@ -394,7 +362,7 @@ void Build(Dialog& d) {
         gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(d.switches[i]), 0, row++, 3, 1);
     }
 
-    GtkWidget* chooser = gtk_file_chooser_button_new("Choose the picture", GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkWidget* chooser = gtk_file_chooser_button_new(ChooserTitle, GTK_FILE_CHOOSER_ACTION_OPEN);
     d.chooser = GTK_FILE_CHOOSER(chooser);
     GtkFileFilter* jpeg = gtk_file_filter_new();
     gtk_file_filter_set_name(jpeg, "JPEG pictures");
@@ -407,7 +375,7 @@ void Build(Dialog& d) {
     gtk_file_filter_add_pattern(all, "*");
     gtk_file_chooser_add_filter(d.chooser, all);
     gtk_file_chooser_set_filter(d.chooser, jpeg);
-    gtk_file_chooser_set_current_folder(d.chooser, d.workingFolder.c_str());
+    gtk_file_chooser_set_current_folder(d.chooser, d.model.WorkingFolder().c_str());
     gtk_grid_attach(GTK_GRID(grid), Label("P_icture:", chooser), 0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), chooser, 1, row++, 2, 1);
 
@@ -429,7 +397,7 @@ void Build(Dialog& d) {
     gtk_grid_attach(GTK_GRID(grid), pictureBox, 0, row++, 3, 1);
     // The file Save writes, which the saver reads.
     GtkLabel* settingsFile = Note();
-    gtk_label_set_text(settingsFile, SettingsFileNote(d.workingFolder).c_str());
+    gtk_label_set_text(settingsFile, d.model.SettingsFileLine().c_str());
     gtk_label_set_ellipsize(settingsFile, PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_max_width_chars(settingsFile, 50);
     gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(settingsFile), 0, row++, 3, 1);
@@ -485,10 +453,7 @@ int main(int argc, char** argv) {
     // The preview embeds an X window, which only the X11 backend can hold.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv)) {
-        const char* display = g_getenv("DISPLAY");
-        std::fprintf(stderr, "%s: cannot open the X display%s%s%s; nothing was changed\n", ConfigurationProgram,
-                     display && *display ? " \"" : "", display && *display ? display : "",
-                     display && *display ? "\"" : "");
+        std::fprintf(stderr, "%s\n", NoDisplayMessage(g_getenv("DISPLAY")).c_str());
         return 1;
     }
 
@@ -497,11 +462,10 @@ int main(int argc, char** argv) {
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
     EnterSettingsFolder();
-    Dialog d;
-    theDialog = &d;
     gchar* folder = g_get_current_dir();
-    d.workingFolder = folder;
+    Dialog d(folder);
     g_free(folder);
+    theDialog = &d;
 
     InstallCrashCleanup();
     std::atexit([] {
@@ -514,8 +478,9 @@ int main(int argc, char** argv) {
     Build(d);
     std::string reason;
     d.previewOpen = d.preview.Open(reason);
-    Fill(d, ReadSettingsFile());
-    gtk_label_set_text(d.previewNote, d.previewOpen ? "Preview" : ("No preview: " + reason).c_str());
+    d.model.LoadFile();
+    Fill(d);
+    gtk_label_set_text(d.previewNote, d.previewOpen ? PreviewShown : NoPreviewNote(reason).c_str());
     gtk_widget_show_all(d.window);
     d.watchTimer = g_timeout_add(500, WatchPreview, &d);
     gtk_main();

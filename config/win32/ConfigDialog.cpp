@@ -10,27 +10,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "config/DialogValues.h"
-#include "config/PictureCheck.h"
+#include "config/DialogModel.h"
 #include "config/Preview.h"
 #include "config/win32/resource.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/windows/WideNames.h"
 #include "render/JpegDecoder.h"
-#include "shell/ProgramNames.h"
-#include "shell/Settings.h"
 
 namespace {
 
-constexpr const wchar_t* ErrorTitle = L"3D Voxtra Screen Saver Settings: not saved";
-constexpr const wchar_t* RefusedTitle = L"3D Voxtra Screen Saver Settings: picture refused";
-constexpr const wchar_t* PreviewTitle = L"3D Voxtra Screen Saver Settings: no preview";
 constexpr UINT_PTR PreviewTimer = 1;
 constexpr UINT PreviewPollMs = 200;
 // The arrows keep no number of their own (theirs stop at 16 bits of a
@@ -41,15 +34,10 @@ constexpr int ThumbnailSide = 96;
 constexpr int SwitchIds[SwitchCount] = {IDC_GRID_LINES, IDC_SPIN_X, IDC_SPIN_Y, IDC_SPIN_Z, IDC_TEXTURES};
 
 struct Dialog {
-    HWND window = nullptr;
+    explicit Dialog(std::string workingFolder) : model(std::move(workingFolder)) {}
 
-    // The value of each switch. A checkbox shows only on or off, so a value
-    // such as -2 is kept as it is until its box is toggled.
-    int32_t switchValues[SwitchCount] = {};
-    std::string picture;  // as the settings file will hold it
-    // The pause takes no negative value but one the file already holds.
-    int32_t tickLow = 0;
-    int32_t lastSpinPeriod = DefaultSpinPeriodMs;
+    DialogModel model;
+    HWND window = nullptr;
     bool filling = false;
 
     // The picture as the saver would wear it, and the same fitted to the
@@ -60,7 +48,6 @@ struct Dialog {
     int dibWidth = 0;
     int dibHeight = 0;
 
-    std::string workingFolder;  // UTF-8
     std::wstring workingFolderWide;
     Preview preview;
     bool previewRunning = false;
@@ -68,19 +55,6 @@ struct Dialog {
 };
 
 // ---- text ---------------------------------------------------------------------
-
-// UTF-16 to UTF-8; false for text that has no UTF-8 form (a lone surrogate).
-bool Utf8(const std::wstring& wide, std::string& bytes) {
-    bytes.clear();
-    if (wide.empty()) return true;
-    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), int(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    if (n <= 0) return false;
-    bytes.assign(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), int(wide.size()), &bytes[0], n, nullptr,
-                        nullptr);
-    return true;
-}
 
 std::wstring ItemText(HWND dialog, int id) {
     HWND item = GetDlgItem(dialog, id);
@@ -91,8 +65,9 @@ std::wstring ItemText(HWND dialog, int id) {
 
 void SetText(HWND dialog, int id, const std::string& utf8) { SetDlgItemTextW(dialog, id, WideName(utf8).c_str()); }
 
-void Message(Dialog& d, const wchar_t* title, UINT icon, const std::string& text) {
-    MessageBoxW(d.window, WideName(text).c_str(), title, MB_OK | icon);
+void Message(Dialog& d, UINT icon, const DialogMessage& message) {
+    const std::string text = message.detail.empty() ? message.text : message.text + "\n\n" + message.detail;
+    MessageBoxW(d.window, WideName(text).c_str(), WideName(message.title).c_str(), MB_OK | icon);
 }
 
 // ---- the numbers ----------------------------------------------------------------
@@ -104,45 +79,27 @@ int32_t FieldValue(Dialog& d, int id) {
     return ParseSettingsNumber(ascii.c_str());
 }
 
-int32_t Clamp(int64_t value, int32_t low) {
-    return value < low ? low : value > INT32_MAX ? INT32_MAX : int32_t(value);
-}
-
 void SetField(Dialog& d, int id, int32_t value) {
     const std::wstring text = std::to_wstring(value);
     if (ItemText(d.window, id) != text) SetDlgItemTextW(d.window, id, text.c_str());
 }
 
-// Puts value into a field as the number it will hold. The saver spins a
-// period of 0 at the default period, so 0 passes on to the other direction
-// when stepped from 1 or -1, and to the default otherwise.
+// Puts value into a field as the number the model makes of it.
 void Commit(Dialog& d, int id, int64_t value) {
-    if (id == IDC_TICK) {
-        SetField(d, id, Clamp(value, d.tickLow));
-        return;
-    }
-    int32_t period = Clamp(value, INT32_MIN);
-    if (period == 0) period = d.lastSpinPeriod == 1 ? -1 : d.lastSpinPeriod == -1 ? 1 : DefaultSpinPeriodMs;
-    d.lastSpinPeriod = period;
-    SetField(d, id, period);
+    SetField(d, id, id == IDC_TICK ? d.model.CommitTick(value) : d.model.CommitSpin(value));
 }
 
 void UpdateNotes(Dialog& d) {
-    SetText(d.window, IDC_TICK_NOTE, TickNote(Clamp(FieldValue(d, IDC_TICK), d.tickLow)));
-    SetText(d.window, IDC_SPIN_NOTE, SpinNote(EffectiveSpinPeriod(FieldValue(d, IDC_SPIN))));
+    SetText(d.window, IDC_TICK_NOTE, d.model.TickNoteFor(FieldValue(d, IDC_TICK)));
+    SetText(d.window, IDC_SPIN_NOTE, d.model.SpinNoteFor(FieldValue(d, IDC_SPIN)));
 }
 
 // ---- the picture ------------------------------------------------------------------
 
-std::string Absolute(const Dialog& d, const std::string& name) {
-    return IsAbsolutePath(name) ? name : JoinPath(d.workingFolder, name);
-}
-
 void ShowPicture(Dialog& d) {
-    SetText(d.window, IDC_PICTURE_NAME, d.picture);
-    PictureVerdict verdict = JudgePicture(d.picture);
-    const std::string message = PictureNote(verdict.message, d.switchValues[Textures]);
-    SetText(d.window, IDC_VERDICT, message);
+    SetText(d.window, IDC_PICTURE_NAME, d.model.Picture());
+    PictureVerdict verdict = d.model.JudgedPicture();
+    SetText(d.window, IDC_VERDICT, verdict.message);
     d.decoded = std::move(verdict.picture);
     d.dib.clear();
     d.dibWidth = d.dibHeight = 0;
@@ -215,23 +172,10 @@ void DrawThumbnail(Dialog& d, const DRAWITEMSTRUCT& item) {
                   d.dibWidth, d.dibHeight, d.dib.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// The name the settings file keeps for a chosen file: relative when the file
-// lies inside the working directory, which Windows compares without case.
-std::wstring NameForChosenFile(const Dialog& d, const std::wstring& file) {
-    std::wstring prefix = d.workingFolderWide;
-    if (prefix.empty()) return file;
-    if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
-    if (file.size() > prefix.size() &&
-        CompareStringOrdinal(file.c_str(), int(prefix.size()), prefix.c_str(), int(prefix.size()), TRUE) ==
-            CSTR_EQUAL)
-        return file.substr(prefix.size());
-    return file;
-}
-
 void Browse(Dialog& d) {
     std::vector<wchar_t> file(32768, L'\0');
     // Start at the picture when it is a file; the chooser cannot show others.
-    const std::string current = Absolute(d, d.picture);
+    const std::string current = d.model.PictureFile();
     if (RegularFileProblem(current.c_str()).empty()) {
         const std::wstring wide = WideName(current);
         if (wide.size() < file.size()) wide.copy(file.data(), wide.size());
@@ -244,7 +188,8 @@ void Browse(Dialog& d) {
     open.lpstrFile = file.data();
     open.nMaxFile = DWORD(file.size());
     open.lpstrInitialDir = d.workingFolderWide.c_str();
-    open.lpstrTitle = L"Choose the picture";
+    const std::wstring title = WideName(ChooserTitle);
+    open.lpstrTitle = title.c_str();
     // The working directory must stay put: it is where the settings are saved.
     // The dialog writes the settings file and nothing else, not even the list
     // of recently used files.
@@ -252,45 +197,35 @@ void Browse(Dialog& d) {
                  OFN_DONTADDTORECENT | OFN_ENABLESIZING;
     if (!GetOpenFileNameW(&open)) return;
 
-    std::string name;
-    const char* problem = Utf8(NameForChosenFile(d, file.data()), name)
-                              ? PictureNameProblem(name)
-                              : "the picture's name cannot be written in UTF-8";
-    if (problem) {
-        Message(d, RefusedTitle, MB_ICONWARNING,
-                "This picture cannot be chosen.\n\n" + std::string(problem) + "; the picture stays " + d.picture +
-                    ".");
+    std::string chosen;
+    DialogMessage refusal;
+    if (!ExactUtf8Name(file.data(), chosen)) {
+        Message(d, MB_ICONWARNING, d.model.RefuseUnwritableName());
         return;
     }
-    d.picture = name;
+    if (!d.model.ChoosePicture(chosen, refusal)) {
+        Message(d, MB_ICONWARNING, refusal);
+        return;
+    }
     ShowPicture(d);
 }
 
 // ---- the values ---------------------------------------------------------------------
 
 // The values as they stand, a number still being typed included.
-SettingsRecord Current(Dialog& d) {
+const SettingsRecord& Current(Dialog& d) {
     Commit(d, IDC_TICK, FieldValue(d, IDC_TICK));
     Commit(d, IDC_SPIN, FieldValue(d, IDC_SPIN));
-    SettingsRecord r;
-    r.tickIntervalMs = FieldValue(d, IDC_TICK);
-    r.spinPeriodMs = FieldValue(d, IDC_SPIN);
-    for (int i = 0; i < SwitchCount; ++i) r.*SwitchFields[i] = d.switchValues[i];
-    r.textureFile = d.picture;
-    return r;
+    return d.model.Record();
 }
 
-void Fill(Dialog& d, const SettingsRecord& r) {
+// Shows the model's values, which Load has just replaced.
+void Fill(Dialog& d) {
     d.filling = true;
-    d.tickLow = r.tickIntervalMs < 0 ? r.tickIntervalMs : 0;
-    SetField(d, IDC_TICK, r.tickIntervalMs);
-    SetField(d, IDC_SPIN, r.spinPeriodMs);
-    d.lastSpinPeriod = r.spinPeriodMs;
-    for (int i = 0; i < SwitchCount; ++i) {
-        d.switchValues[i] = r.*SwitchFields[i];
-        CheckDlgButton(d.window, SwitchIds[i], d.switchValues[i] != 0 ? BST_CHECKED : BST_UNCHECKED);
-    }
-    d.picture = r.textureFile;
+    SetField(d, IDC_TICK, d.model.Record().tickIntervalMs);
+    SetField(d, IDC_SPIN, d.model.Record().spinPeriodMs);
+    for (int i = 0; i < SwitchCount; ++i)
+        CheckDlgButton(d.window, SwitchIds[i], d.model.SwitchOn(i) ? BST_CHECKED : BST_UNCHECKED);
     ShowPicture(d);
     UpdateNotes(d);
     d.filling = false;
@@ -308,17 +243,12 @@ void Finish(Dialog& d, int status) {
 }
 
 void Save(Dialog& d) {
-    const SettingsRecord record = Current(d);
-    std::string reason;
-    if (ReplaceFileAtomically(SettingsFileName, FormatSettings(record), reason)) {
+    Current(d);
+    DialogMessage failure;
+    if (d.model.Save(failure))
         Finish(d, 0);
-        return;
-    }
-    // Also on standard error, for whoever started the dialog from a console.
-    std::fprintf(stderr, "%s: settings not saved: %s\n", ConfigurationProgram, reason.c_str());
-    Message(d, ErrorTitle, MB_ICONERROR,
-            "The settings were not saved.\n\nThe file " + std::string(SettingsFileName) + " was left as it was: " +
-                reason + ".");
+    else
+        Message(d, MB_ICONERROR, failure);
 }
 
 void StartPreview(Dialog& d) {
@@ -326,9 +256,9 @@ void StartPreview(Dialog& d) {
     // A saver still running holds its folder, which a new one replaces.
     d.preview.Close();
     std::string reason;
-    if (!d.preview.Open(reason) || !d.preview.RunFullScreen(record, d.workingFolder, reason)) {
+    if (!d.preview.Open(reason) || !d.preview.RunFullScreen(record, d.model.WorkingFolder(), reason)) {
         d.preview.Close();
-        Message(d, PreviewTitle, MB_ICONWARNING, "The preview cannot run: " + reason + ".");
+        Message(d, MB_ICONWARNING, NoPreviewMessage(reason));
         return;
     }
     d.previewRunning = true;
@@ -353,7 +283,10 @@ void Command(Dialog& d, int id, int code) {
         if (code == EN_KILLFOCUS && !d.ended) Commit(d, id, FieldValue(d, id));
         return;
     case IDC_BROWSE: Browse(d); return;
-    case IDC_DEFAULTS: Fill(d, SettingsRecord()); return;
+    case IDC_DEFAULTS:
+        d.model.Load(SettingsRecord());
+        Fill(d);
+        return;
     case IDC_PREVIEW: StartPreview(d); return;
     case IDOK: Save(d); return;
     case IDCANCEL: Finish(d, 0); return;
@@ -361,7 +294,7 @@ void Command(Dialog& d, int id, int code) {
     }
     for (int i = 0; i < SwitchCount; ++i)
         if (id == SwitchIds[i] && code == BN_CLICKED && !d.filling) {
-            d.switchValues[i] = IsDlgButtonChecked(d.window, id) == BST_CHECKED ? 1 : 0;
+            d.model.Toggle(i, IsDlgButtonChecked(d.window, id) == BST_CHECKED);
             if (i == Textures) ShowPicture(d);
         }
 }
@@ -442,18 +375,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     // Started by Screen Saver Settings in the system folder, the dialog edits
     // the user's own settings, which the saver then reads.
     EnterSettingsFolder();
-    Dialog d;
-    d.workingFolderWide = CurrentFolder();
-    if (!Utf8(d.workingFolderWide, d.workingFolder)) {
-        MessageBoxW(nullptr, L"The working folder's name cannot be written in UTF-8; nothing was changed.",
-                    ErrorTitle, MB_OK | MB_ICONERROR);
+    const std::wstring folder = CurrentFolder();
+    std::string folderUtf8;
+    if (!ExactUtf8Name(folder, folderUtf8)) {
+        MessageBoxW(nullptr, WideName(FolderNotUtf8).c_str(), WideName(SaveFailedTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
+    Dialog d(folderUtf8);
+    d.workingFolderWide = folder;
     if (CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, DialogProcedure,
                            reinterpret_cast<LPARAM>(&d)) == nullptr)
         return 1;
-    SetText(d.window, IDC_SETTINGS_FILE, SettingsFileNote(d.workingFolder));
-    Fill(d, ReadSettingsFile());
+    SetText(d.window, IDC_SETTINGS_FILE, d.model.SettingsFileLine());
+    d.model.LoadFile();
+    Fill(d);
     ShowWindow(d.window, show);
     SetForegroundWindow(d.window);
 

@@ -27,6 +27,13 @@ std::FILE* OpenRegularFileForReading(const char* path) {
     return file;
 }
 
+bool OpensAsRegularFile(const std::string& path) {
+    std::FILE* file = OpenRegularFileForReading(path.c_str());
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 std::string RegularFileProblem(const char* path) {
     struct stat info;
     if (path == nullptr || path[0] == '\0') return std::strerror(ENOENT);
@@ -62,6 +69,12 @@ bool IsAbsolutePath(const std::string& name) { return !name.empty() && name[0] =
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + "/" + name;
+}
+
+std::string NameInsideFolder(const std::string& folder, const std::string& file) {
+    const std::string prefix = JoinPath(folder, "");
+    if (prefix.empty() || file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0) return "";
+    return file.substr(prefix.size());
 }
 
 namespace {

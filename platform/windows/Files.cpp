@@ -52,6 +52,13 @@ std::FILE* OpenRegularFileForReading(const char* path) {
     return stream;
 }
 
+bool OpensAsRegularFile(const std::string& path) {
+    HANDLE file = OpenDiskFile(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 std::string RegularFileProblem(const char* path) {
     if (path == nullptr || path[0] == '\0') return SystemMessage(ERROR_FILE_NOT_FOUND);
     HANDLE file = OpenDiskFile(path);
@@ -136,6 +143,17 @@ bool IsAbsolutePath(const std::string& name) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
     return folder + "\\" + name;
+}
+
+std::string NameInsideFolder(const std::string& folder, const std::string& file) {
+    std::wstring prefix = WideName(folder);
+    const std::wstring wide = WideName(file);
+    if (prefix.empty()) return "";
+    if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+    if (wide.size() <= prefix.size() ||
+        CompareStringOrdinal(wide.c_str(), int(prefix.size()), prefix.c_str(), int(prefix.size()), TRUE) != CSTR_EQUAL)
+        return "";
+    return Utf8Name(wide.substr(prefix.size()));
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string& reason) {

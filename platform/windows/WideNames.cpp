@@ -15,13 +15,28 @@ std::wstring WideName(const std::string& bytes) {
     return std::wstring();
 }
 
+namespace {
+
+bool ToUtf8(const std::wstring& wide, DWORD flags, std::string& bytes) {
+    bytes.clear();
+    if (wide.empty()) return true;
+    const int n = WideCharToMultiByte(CP_UTF8, flags, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return false;
+    bytes.assign(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, flags, wide.data(), int(wide.size()), &bytes[0], n, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace
+
 std::string Utf8Name(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string bytes(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &bytes[0], n, nullptr, nullptr);
+    std::string bytes;
+    ToUtf8(wide, 0, bytes);
     return bytes;
+}
+
+bool ExactUtf8Name(const std::wstring& wide, std::string& bytes) {
+    return ToUtf8(wide, WC_ERR_INVALID_CHARS, bytes);
 }
 
 std::string SystemMessage(unsigned long error) {

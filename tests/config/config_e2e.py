@@ -20,29 +20,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xclient  # noqa: E402
 from saver_e2e import Display, Failure, check, run_case  # noqa: E402
+import hostile_folders  # noqa: E402
+from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
 
 TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
 SAVER_TITLE = "3D Voxtra Screen Saver by"
-CFG = "3dvoxtrass.cfg"
-DEFAULTS = "50\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"
 NOBODY = 65534
-
-# Settings files: name -> (file content or None, extra pictures made beside it).
-GOOD = "40\n30\n0\n1\n0\n1\n1\npic.jpg\n"
-FOLDERS = {
-    "good": (GOOD, ["pic.jpg"]),
-    "crlf": (GOOD.replace("\n", "\r\n"), ["pic.jpg"]),
-    "short": ("70\n-3\n", []),
-    "spin period 0": ("50\n0\n1\n1\n1\n1\n1\ndefault.JPG\n", []),
-    "grid lines -2": ("50\n25\n-2\n7\n-1\n1\n3\ndefault.JPG\n", []),
-    "out of range": ("99999999999\n-99999999999\n1\n1\n1\n1\n1\ndefault.JPG\n", []),
-    "trailing space, picture there": ("50\n25\n1\n1\n1\n1\n1\npic.jpg \n", ["pic.jpg "]),
-    "trailing space, picture missing": ("50\n25\n1\n1\n1\n1\n1\npic.jpg \n", ["pic.jpg"]),
-    "garbage": ("fast\n30ms\n\x00\x01\n  +12 apples\n-\nyes\n\xff\xfe\n", []),
-    "no file": (None, []),
-    "empty file": ("", []),
-}
 
 
 def tool(env, *args):
@@ -50,34 +34,9 @@ def tool(env, *args):
     return result.returncode, result.stdout
 
 
-class Folder:
-    """A working folder made from one of FOLDERS, plus a snapshot of its bytes."""
-
-    def __init__(self, picture, kind):
-        self.path = tempfile.mkdtemp(prefix="voxtra-config-e2e-")
-        os.chmod(self.path, 0o755)
-        shutil.copy(picture, os.path.join(self.path, "default.JPG"))
-        content, pictures = FOLDERS[kind]
-        for name in pictures:
-            shutil.copy(picture, os.path.join(self.path, name))
-        if content is not None:
-            with open(self.cfg, "wb") as f:
-                f.write(content.encode("latin-1"))
-
-    @property
-    def cfg(self):
-        return os.path.join(self.path, CFG)
-
-    def snapshot(self):
-        files = {}
-        for name in sorted(os.listdir(self.path)):
-            full = os.path.join(self.path, name)
-            files[name] = open(full, "rb").read() if os.path.isfile(full) else "<folder>"
-        return files
-
-    def close(self):
-        os.chmod(self.path, 0o755)
-        shutil.rmtree(self.path, ignore_errors=True)
+def Folder(picture, kind):
+    """A working folder made from one of FOLDERS."""
+    return hostile_folders.Folder(picture, kind, "voxtra-config-e2e-")
 
 
 def read_back(readback, folder):

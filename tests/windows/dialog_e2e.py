@@ -24,31 +24,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "config"))
 import xclient  # noqa: E402
 from saver_e2e import SCREEN, Display, Failure, check, run_case  # noqa: E402
+import hostile_folders  # noqa: E402
+from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
 
 TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
 CHOOSER_TITLE = "Choose the picture"
-CFG = "3dvoxtrass.cfg"
 SAVER = "3dvoxtrass.scr"
-DEFAULTS = "50\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"
-
-# Settings files: name -> (file bytes or None, pictures made beside it).
-GOOD = "40\n30\n0\n1\n0\n1\n1\npic.jpg\n"
-FOLDERS = {
-    "good": (GOOD, ["pic.jpg"]),
-    "crlf": (GOOD.replace("\n", "\r\n"), ["pic.jpg"]),
-    "no final line feed": (GOOD.rstrip("\n"), ["pic.jpg"]),
-    "short": ("70\n-3\n", []),
-    "negative pause": ("-20\n25\n1\n1\n1\n1\n1\ndefault.JPG\n", []),
-    "spin period 0": ("50\n0\n1\n1\n1\n1\n1\ndefault.JPG\n", []),
-    "grid lines -2": ("50\n25\n-2\n7\n-1\n1\n3\ndefault.JPG\n", []),
-    "out of range": ("99999999999\n-99999999999\n1\n1\n1\n1\n1\ndefault.JPG\n", []),
-    "garbage": ("fast\n30ms\n\x00\x01\n  +12 apples\n-\nyes\n\xff\xfe\n", []),
-    "no file": (None, []),
-    "empty file": ("", []),
-}
 
 
 class Wine:
@@ -108,35 +93,9 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-class Folder:
+def Folder(picture, kind):
     """A working folder made from one of FOLDERS."""
-
-    def __init__(self, picture, kind):
-        self.path = tempfile.mkdtemp(prefix="voxtra-windlg-")
-        shutil.copy(picture, os.path.join(self.path, "default.JPG"))
-        content, pictures = FOLDERS[kind]
-        for name in pictures:
-            shutil.copy(picture, os.path.join(self.path, name))
-        if content is not None:
-            with open(self.cfg, "wb") as f:
-                f.write(content.encode("latin-1"))
-
-    @property
-    def cfg(self):
-        return os.path.join(self.path, CFG)
-
-    def written(self):
-        return open(self.cfg, "rb").read().decode("latin-1")
-
-    def snapshot(self):
-        files = {}
-        for name in sorted(os.listdir(self.path)):
-            full = os.path.join(self.path, name)
-            files[name] = open(full, "rb").read() if os.path.isfile(full) else "<folder>"
-        return files
-
-    def close(self):
-        shutil.rmtree(self.path, ignore_errors=True)
+    return hostile_folders.Folder(picture, kind, "voxtra-windlg-")
 
 
 class Dialog:
