@@ -9,7 +9,7 @@ usage: installed_e2e.py CMAKE BUILD CASE
   CASE   one of the functions named in CASES
 
 XScreenSaver refuses to run savers as root. Run as root (as CI does), the
-daemon case runs it as the unprivileged user TEST_USER, made with useradd
+daemon case runs it as the unprivileged user harness.TEST_USER, made with useradd
 when missing; run as another user, it runs as that user.
 """
 import os
@@ -30,7 +30,6 @@ import xclient  # noqa: E402
 import xhost  # noqa: E402
 from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
 
-TEST_USER = "voxtratest"
 MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "SWITCHES", "KEYS", "SETTINGS FILE", "FILES",
                 "ENVIRONMENT", "EXIT STATUS", "HOSTING", "SEE ALSO")
 
@@ -124,27 +123,12 @@ def installed_files(cmake, build):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-def unprivileged_user():
-    """(name, whether to switch to it). As root, TEST_USER, made if missing."""
-    if os.geteuid() != 0:
-        return pwd.getpwuid(os.geteuid()).pw_name, False
-    try:
-        pwd.getpwnam(TEST_USER)
-    except KeyError:
-        made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
-                               "--shell", "/usr/sbin/nologin", TEST_USER],
-                              capture_output=True, text=True)
-        check(made.returncode == 0, "running as root, and the unprivileged user %s cannot be made: %s"
-              % (TEST_USER, made.stderr.strip()))
-    return TEST_USER, True
-
-
 class Daemon:
     """XScreenSaver as the user starts it: in the home folder, reading
     ~/.xscreensaver, as an unprivileged user."""
 
     def __init__(self, display, prefix):
-        self.user, switch = unprivileged_user()
+        self.user, switch = harness.unprivileged_user()
         account = pwd.getpwnam(self.user)
         self.home = tempfile.mkdtemp(prefix="voxtra-home-")
         # The line that the README gives for the programs list.

@@ -25,7 +25,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
 import xclient  # noqa: E402
 import xhost  # noqa: E402
-from installed_e2e import unprivileged_user  # noqa: E402
 from saver_e2e import TITLE, Display, Failure, Saver, check, ended_with_zero, run_case, still_running, tool  # noqa: E402
 
 MAGENTA = 0xFF00FF
@@ -123,7 +122,7 @@ class SwayDesk:
     OUTPUTS = (("HEADLESS-1", LEFT), ("HEADLESS-2", RIGHT))
 
     def __init__(self):
-        name, switch = unprivileged_user()
+        name, switch = harness.unprivileged_user()
         account = pwd.getpwnam(name)
         self.user = (account.pw_uid, account.pw_gid) if switch else None
         self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}

@@ -27,7 +27,7 @@ import xclient  # noqa: E402
 import xhost  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
 from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
-from installed_e2e import saver_processes, unprivileged_user, warm_pixels  # noqa: E402
+from installed_e2e import saver_processes, warm_pixels  # noqa: E402
 from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
 
 SAVER = "/usr/bin/3dvoxtrass"
@@ -121,7 +121,7 @@ class MateSession:
     dconf, as in a MATE session)."""
 
     def __init__(self, display):
-        self.user, switch = unprivileged_user()
+        self.user, switch = harness.unprivileged_user()
         account = pwd.getpwnam(self.user)
         self.home = tempfile.mkdtemp(prefix="voxtra-mate-")
         os.chmod(self.home, 0o700)
