@@ -7,6 +7,7 @@
 
 #include "autoplay/MoveController.h"
 #include "platform/HostSwitch.h"
+#include "platform/InstalledNames.h"
 #include "shell/Clock.h"
 #include "shell/CommandInterpreter.h"
 #include "shell/ProcessObjects.h"
@@ -16,13 +17,8 @@ const char* const WindowTitle =
     "3D Voxtra Screen Saver by the 3D Voxtra developers, December 2026, version " VOXTRA_VERSION_SHORT;
 
 const char* const ThankYouLine = "Thank you for using 3D Voxtra Screen Saver 2026!";
-// Where more is to be read on the installed system: the setup program puts
-// the README beside its uninstaller; on Linux the manual page is installed.
-#ifdef _WIN32
-const char* const WebSiteLine = "See README.md in Program Files\\3D Voxtra for more";
-#else
-const char* const WebSiteLine = "See man 6 3dvoxtrass for more about 3D Voxtra Screen Saver";
-#endif
+// Where more is to be read on the installed system, which is the platform's.
+const char* const WebSiteLine = MoreToReadLine;
 const char* const SaverAuthorLine = "Screen saver by the 3D Voxtra developers";
 const char* const CoreAuthorsLine = "Game core by the 3D Voxtra developers, December 2026";
 
