@@ -9,7 +9,6 @@ usage: config_e2e.py DIALOG READBACK PICTURE CASE
   CASE      one of the functions named in CASES
 """
 import os
-import resource
 import shutil
 import signal
 import subprocess
@@ -17,9 +16,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import xclient  # noqa: E402
-from saver_e2e import Display, Failure, check, run_case  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
+from harness import Display, check, run_case, wait_until  # noqa: E402
 import hostile_folders  # noqa: E402
 from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
 
@@ -27,11 +26,6 @@ TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
 SAVER_TITLE = "3D Voxtra Screen Saver by"
 NOBODY = 65534
-
-
-def tool(env, *args):
-    result = subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=20)
-    return result.returncode, result.stdout
 
 
 def Folder(picture, kind):
@@ -44,75 +38,45 @@ def read_back(readback, folder):
     return subprocess.run([readback], cwd=folder, capture_output=True, check=True).stdout.decode("latin-1")
 
 
-class Dialog:
-    """One run of the dialog in a folder; as_user runs it as that user id."""
+class Dialog(harness.Program):
+    """One run of the dialog in a folder, in a process group of its own and
+    without core files (the crash cases); as_user runs it as that user id."""
 
     def __init__(self, program, folder, env, as_user=None, args=()):
         command = [program] + list(args)
         if as_user is not None:
             command = ["setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups"] + command
+        super().__init__(command, env, cwd=folder, name=os.path.basename(program))
         self.env = env
-        # No core files from the crash cases.
-        self.process = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, start_new_session=True,
-                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
         self.window = None
 
-    def running(self):
-        return self.process.poll() is None
-
-    def find(self, title=TITLE, timeout=30.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if not self.running():
-                raise Failure("the dialog ended early: %s" % (self.wait(5),))
-            code, out = tool(self.env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)
-            if code == 0 and out.split():
-                return out.split()[0]
-            time.sleep(0.1)
-        raise Failure("no window named %r within %.0f s" % (title, timeout))
+    def find(self, title=TITLE, seconds=30):
+        return harness.wait_for_window(self.env, "^%s$" % title, seconds, program=self)
 
     def show(self):
         self.window = self.find()
         self.focus(self.window)
         return self.window
 
-    def gone(self, title, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while tool(self.env, "xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)[1].split():
-            check(time.monotonic() < deadline, "the window %r stays" % title)
-            time.sleep(0.1)
+    def gone(self, title, seconds=10):
+        harness.wait_window_gone(self.env, "^%s$" % title, seconds)
         time.sleep(0.2)
 
     def focus(self, window):
-        # No window manager: the keyboard focus is set directly.
-        tool(self.env, "xdotool", "windowfocus", "--sync", window)
+        harness.focus(self.env, window)
 
     def keys(self, *keys):
-        for key in keys:
-            tool(self.env, "xdotool", "key", "--clearmodifiers", key)
-            time.sleep(0.05)
+        harness.keys(self.env, *keys)
 
     def type(self, text):
-        tool(self.env, "xdotool", "type", "--delay", "30", "--", text)
+        harness.type_text(self.env, text)
 
-    def wait(self, timeout=15):
-        try:
-            out, err = self.process.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            _, windows = tool(self.env, "xdotool", "search", "--onlyvisible", "--name", ".")
-            names = [tool(self.env, "xdotool", "getwindowname", w)[1].strip() for w in windows.split()]
-            raise Failure("the dialog did not end within %.0f s; windows shown: %s" % (timeout, names))
-        return self.process.returncode, (out + err).decode(errors="replace")
-
-    def ended_with(self, status, what):
-        code, output = self.wait()
-        check(code == status, "%s: exit status %d, expected %d\n%s" % (what, code, status, output))
-
-    def close(self):
-        if self.running():
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+    def wait(self, seconds=15):
+        """The exit status; a dialog still running after seconds is a
+        Failure that names the windows shown."""
+        wait_until(lambda: not self.running(), seconds,
+                   lambda: "%s did not end; windows shown: %s" % (self.name, harness.window_names(self.env)))
+        return self.status()
 
 
 def canonical_values_kept(dialog_program, readback, picture, display, kind):
@@ -146,15 +110,13 @@ def no_display(dialog, readback, picture):
         folder = Folder(picture, "crlf")
         try:
             before = folder.snapshot()
-            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-            if display is not None:
-                env["DISPLAY"] = display
-            result = subprocess.run([dialog], cwd=folder.path, env=env, capture_output=True, timeout=30)
-            err = result.stderr.decode(errors="replace")
-            check(result.returncode == 1, "DISPLAY %r: status %d" % (display, result.returncode))
+            env = harness.program_env(os.environ, display)
+            if display is None:
+                del env["DISPLAY"]
+            code, out, err = harness.run(env, dialog, cwd=folder.path)
+            check(code == 1, "DISPLAY %r: status %d" % (display, code))
             check(err.count("\n") == 1 and err.endswith("\n"), "DISPLAY %r: stderr %r" % (display, err))
-            check(result.stdout == b"", "DISPLAY %r: stdout %r" % (display, result.stdout))
+            check(out == "", "DISPLAY %r: stdout %r" % (display, out))
             check(folder.snapshot() == before, "DISPLAY %r: the folder changed" % display)
         finally:
             folder.close()
@@ -182,7 +144,7 @@ def cancel_writes_nothing(dialog, readback, picture):
                     run.keys("alt+x", "alt+p", "ctrl+a")
                     run.type("777")
                     if way == "close":
-                        xclient.close_window(int(window), env["DISPLAY"])
+                        harness.close_window(display.name, window)
                     else:
                         run.keys(way)
                     run.ended_with(0, "%s: %s" % (kind, way))
@@ -391,7 +353,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                 try:
                     run.show()
                     run.keys("alt+x", "ctrl+s")
-                    error = run.find(ERROR_TITLE, timeout=15)
+                    error = run.find(ERROR_TITLE, seconds=15)
                     check(run.running(), "%s: the dialog ended after a failed save" % kind)
                     check(folder.snapshot() == before, "%s: the folder changed" % kind)
                     run.focus(error)
@@ -400,7 +362,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                     check(run.running(), "%s: the dialog ended with the error dialog" % kind)
                     run.focus(run.window)
                     run.keys("Escape")
-                    code, output = run.wait()
+                    code, output = run.wait(), run.output()
                     check(code == 0, "%s: Escape after the error: status %d" % (kind, code))
                     check(reason in output, "%s: the reason %r is not given: %r" % (kind, reason, output))
                 finally:
@@ -423,53 +385,22 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
 
 # --- the preview ---------------------------------------------------------------
 
-def children(pid):
-    """Process ids whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                if int(fields[1]) == pid and fields[0] != "Z":
-                    found.append(int(entry))
-            except (OSError, IndexError):
-                pass
-    return found
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
-def preview_saver(run, saver, timeout=20.0, other_than=None):
+def preview_saver(run, saver, seconds=20, other_than=None):
     """The running preview saver: a child of the dialog running the saver."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for pid in children(run.process.pid):
-            try:
-                exe = os.readlink("/proc/%d/exe" % pid)
-            except OSError:
-                continue
-            if exe == saver and pid != other_than:
-                return pid
-        time.sleep(0.1)
-    raise Failure("no preview saver under the dialog within %.0f s" % timeout)
+    def found():
+        pids = [p for p in harness.running_program(saver) if p != other_than and harness.parent_of(p) == run.pid]
+        return pids[0] if pids else None
+    return wait_until(found, seconds, "no preview saver under the dialog")
 
 
-def saver_window_in_dialog(env, dialog_window, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    tree = ""
-    while time.monotonic() < deadline:
-        _, tree = tool(env, "xwininfo", "-tree", "-id", dialog_window)
-        if SAVER_TITLE in tree:
-            return
-        time.sleep(0.2)
-    raise Failure("the saver's window is not inside the dialog's window:\n" + tree)
+def saver_window_in_dialog(env, dialog_window, seconds=20):
+    tree = [""]
+
+    def inside():
+        tree[0] = harness.run(env, "xwininfo", "-tree", "-id", dialog_window)[1]
+        return SAVER_TITLE in tree[0]
+    wait_until(inside, seconds, lambda: "the saver's window is not inside the dialog's window:\n" + tree[0],
+               interval=0.2)
 
 
 def draft_of(pid):
@@ -505,8 +436,8 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                     if ending == "Escape":
                         # A change restarts the preview with the new values.
                         run.keys("alt+y")
-                        second = preview_saver(run, saver, timeout=5, other_than=first)
-                        check(not alive(first), "the first preview still runs")
+                        second = preview_saver(run, saver, seconds=5, other_than=first)
+                        check(not harness.alive(first), "the first preview still runs")
                         check(draft_of(second).split("\n")[4] == "1", "draft %r" % draft_of(second))
                         saver_window_in_dialog(env, window)
                         first = second
@@ -514,7 +445,7 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                         run.keys(ending)
                         run.ended_with(0, ending)
                     elif ending == "close":
-                        xclient.close_window(int(window), env["DISPLAY"])
+                        harness.close_window(display.name, window)
                         run.ended_with(0, ending)
                     elif ending == "X server ends":
                         display.server.terminate()
@@ -522,18 +453,16 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                         run.wait()
                     else:
                         number = getattr(signal, ending)
-                        os.kill(run.process.pid, number)
+                        os.kill(run.pid, number)
                         run.ended_with(-number, ending)
-                    deadline = time.monotonic() + 5
-                    while alive(first):
-                        check(time.monotonic() < deadline, "%s: the preview saver outlived the dialog" % ending)
-                        time.sleep(0.1)
+                    wait_until(lambda: not harness.alive(first), 5,
+                               "%s: the preview saver outlived the dialog" % ending)
                     if ending != "SIGKILL":
                         check(not os.path.exists(draft_folder), "%s: the preview folder is left" % ending)
                     else:
                         shutil.rmtree(draft_folder, ignore_errors=True)
                     if ending != "X server ends":
-                        _, tree = tool(env, "xwininfo", "-root", "-tree")
+                        tree = harness.run(env, "xwininfo", "-root", "-tree")[1]
                         check(SAVER_TITLE not in tree, "%s: a saver window is left:\n%s" % (ending, tree))
                 finally:
                     run.close()

@@ -23,14 +23,15 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-for folder in ("e2e", "config"):
+for folder in ("e2e", "config", "support"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
 sys.path.insert(0, HERE)
 import xhost  # noqa: E402
 from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
+from harness import Display, Failure, check, descendants, wait_until  # noqa: E402
 from installed_e2e import Daemon, install  # noqa: E402
-from saver_e2e import TITLE, Display, Failure, check  # noqa: E402
+from saver_e2e import TITLE  # noqa: E402
 
 # A window can vanish between listing and naming it; Xlib's default handler
 # would end this process for that.
@@ -46,26 +47,6 @@ def rss_kib(pid):
     except OSError:
         pass
     return 0
-
-
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, ValueError, IndexError):
-        return 0
-
-
-def descendants(ancestor):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            up = int(entry)
-            while up > 1 and up != ancestor:
-                up = parent_of(up)
-            if up == ancestor and int(entry) != ancestor:
-                found.append(int(entry))
-    return found
 
 
 def savers_on(display_name):
@@ -127,14 +108,6 @@ class Soak:
         return [(hex(w), name) for w, (_, name) in self.x.window_tree().items()
                 if name.startswith(TITLE)]
 
-    def wait(self, condition, seconds, what):
-        """what: the failure's text, or a function making it when it fails."""
-        deadline = time.monotonic() + seconds
-        while not condition():
-            if time.monotonic() >= deadline:
-                raise Failure(what() if callable(what) else what)
-            time.sleep(0.1)
-
     def look_for_leftovers(self, when):
         savers = savers_on(self.display.name)
         windows = self.our_windows()
@@ -146,19 +119,19 @@ class Soak:
                 self.leftovers.append("%s: %s %s" % (when, kind, found))
 
     def activation(self):
-        done = self.daemon.command("-activate")
-        check(done.returncode == 0, "-activate: %s" % done.stderr)
-        self.wait(lambda: savers_on(self.display.name) and self.our_windows(), 20,
-                  lambda: "cycle %d: no saver within 20 s\n%s" % (self.cycles + 1, self.daemon.output()))
+        code, _, err = self.daemon.command("-activate")
+        check(code == 0, "-activate: %s" % err)
+        wait_until(lambda: savers_on(self.display.name) and self.our_windows(), 20,
+                   lambda: "cycle %d: no saver\n%s" % (self.cycles + 1, self.daemon.output()))
         pids = savers_on(self.display.name)
         time.sleep(2.5)  # past start-up: picture decoded, frames drawn
         self.saver_rss.append(max(rss_kib(p) for p in pids))
         self.helper_rss_seen.append(self.helper_rss())
         self.daemon_rss_seen.append(rss_kib(self.daemon.process.pid))
-        done = self.daemon.command("-deactivate")
-        check(done.returncode == 0, "-deactivate: %s" % done.stderr)
-        self.wait(lambda: not savers_on(self.display.name) and not self.our_windows(), 15,
-                  "cycle %d: the saver stays after deactivation" % (self.cycles + 1))
+        code, _, err = self.daemon.command("-deactivate")
+        check(code == 0, "-deactivate: %s" % err)
+        wait_until(lambda: not savers_on(self.display.name) and not self.our_windows(), 15,
+                   "cycle %d: the saver stays after deactivation" % (self.cycles + 1))
         self.cycles += 1
 
     def dialog_run(self):
@@ -166,17 +139,17 @@ class Soak:
         run = Dialog(self.dialog, self.folder, env)
         try:
             run.show()
-            self.wait(lambda: any(p in savers_on(self.display.name) for p in descendants(run.process.pid)),
-                      20, "dialog %d: no preview saver" % (self.dialogs + 1))
+            wait_until(lambda: any(p in savers_on(self.display.name) for p in descendants(run.pid)),
+                       20, "dialog %d: no preview saver" % (self.dialogs + 1))
             if self.dialogs % 2 == 0:
                 run.keys("Escape")
                 run.ended_with(0, "Escape")
             else:
-                run.process.send_signal(signal.SIGTERM)
-                code, _ = run.wait()
+                os.kill(run.pid, signal.SIGTERM)
+                code = run.wait()
                 check(code in (0, 128 + signal.SIGTERM, -signal.SIGTERM), "SIGTERM: status %d" % code)
-            self.wait(lambda: not savers_on(self.display.name), 10,
-                      "dialog %d: the preview saver stays" % (self.dialogs + 1))
+            wait_until(lambda: not savers_on(self.display.name), 10,
+                       "dialog %d: the preview saver stays" % (self.dialogs + 1))
             run.gone(DIALOG_TITLE)
         finally:
             run.close()

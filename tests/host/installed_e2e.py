@@ -18,7 +18,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,9 +25,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
-import xclient  # noqa: E402
 import xhost  # noqa: E402
-from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
+from harness import Display, check, run_case, wait_until  # noqa: E402
+from saver_e2e import TITLE, wait_for_picture  # noqa: E402
 
 MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "SWITCHES", "KEYS", "SETTINGS FILE", "FILES",
                 "ENVIRONMENT", "EXIT STATUS", "HOSTING", "SEE ALSO")
@@ -38,35 +37,49 @@ def install(cmake, build):
     """Installs into a fresh folder that any user can read; returns it."""
     prefix = tempfile.mkdtemp(prefix="voxtra-install-")
     os.chmod(prefix, 0o755)
-    result = subprocess.run([cmake, "--install", build, "--prefix", prefix],
-                            capture_output=True, text=True, timeout=120)
-    check(result.returncode == 0, "cmake --install failed:\n%s%s" % (result.stdout, result.stderr))
+    harness.run_ok(None, cmake, "--install", build, "--prefix", prefix, seconds=120)
     return prefix
 
 
-def warm_pixels(display_name):
-    """Pixels in the picture's warm cream and brown tones: no piece colour
-    (pure or lit primaries, yellow, white) and no grey falls among them."""
-    _, _, rgb = xclient.capture(display_name)
-    count = 0
-    for i in range(0, len(rgb), 3 * 3):  # every third pixel is plenty
-        r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-        if r > 60 and 0.55 * r < g < 0.97 * r and b < 0.85 * r and r - b > 30:
-            count += 1
-    return count
+def rendered_manual(page):
+    """The manual page as man shows it; a warning is a Failure."""
+    code, out, err = harness.run(dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"),
+                                 "man", "--warnings", "-l", page, seconds=60)
+    check(code == 0 and not err.strip(), "man -l %s: status %d\n%s" % (page, code, err))
+    return out
 
 
-def saver_processes(program):
-    """Ids of the running processes whose executable is program."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if os.readlink("/proc/%s/exe" % entry) == program:
-                    found.append(int(entry))
-            except OSError:
-                pass
-    return found
+def warm(pixel):
+    """In the picture's warm cream and brown tones: no piece colour (pure or
+    lit primaries, yellow, white) and no grey falls among them."""
+    r, g, b = pixel
+    return r > 60 and 0.55 * r < g < 0.97 * r and b < 0.85 * r and r - b > 30
+
+
+def wait_for_installed_picture(display_name, what="", program=None):
+    """Waits until settled blocks wear the installed picture: 300 warm
+    pixels among every third one across the screen."""
+    seen = [0]
+
+    def worn():
+        seen[0] = harness.screenshot(display_name).count(warm, step=3, row_step=1)
+        return seen[0] >= 300
+    wait_until(worn, 40, lambda: "%ssettled blocks do not wear the installed picture (%d warm pixels)"
+               % (what, seen[0]), program, interval=0.5)
+
+
+def wait_for_saver_window(watcher, savers, seconds, what, program=None):
+    """(window, window tree, saver pids) once a window named TITLE shows
+    and savers() finds the saver running; what(pids) makes the failure's
+    text."""
+    pids = [[]]
+
+    def shown():
+        tree = watcher.window_tree()
+        named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
+        pids[0] = savers()
+        return (named[0], tree, pids[0]) if named and pids[0] else None
+    return wait_until(shown, seconds, lambda: what(pids[0]), program, interval=0.2)
 
 
 # --- cases -------------------------------------------------------------------
@@ -87,12 +100,7 @@ def installed_files(cmake, build):
         with open(picture, "rb") as f:
             check(f.read(3) == b"\xff\xd8\xff", "%s is not a JPEG picture" % picture)
 
-        rendered = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
-                                  env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"),
-                                  timeout=60)
-        check(rendered.returncode == 0 and not rendered.stderr.strip(),
-              "man -l %s: status %d\n%s" % (page, rendered.returncode, rendered.stderr))
-        missing = [s for s in MAN_SECTIONS if "\n" + s + "\n" not in rendered.stdout]
+        missing = [s for s in MAN_SECTIONS if "\n" + s + "\n" not in rendered_manual(page)]
         check(not missing, "the manual page lacks the sections %s" % missing)
 
         root = xml.dom.minidom.parse(description).documentElement
@@ -101,21 +109,11 @@ def installed_files(cmake, build):
               "%s does not describe the program 3dvoxtrass" % description)
 
         display = Display()
-        run = subprocess.Popen([saver], cwd=empty, env=display.env(),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run = harness.Program([saver], display.env(), cwd=empty, name="the installed saver")
         try:
-            deadline = time.monotonic() + 40
-            warm = 0
-            while warm < 300 and time.monotonic() < deadline:
-                if run.poll() is not None:
-                    raise Failure("the installed saver ended: %s" % (run.communicate(),))
-                time.sleep(0.5)
-                warm = warm_pixels(display.name)
-            check(warm >= 300, "settled blocks do not wear the installed picture (%d warm pixels)"
-                  % warm)
+            wait_for_installed_picture(display.name, program=run)
         finally:
-            run.kill()
-            run.wait()
+            run.close()
     finally:
         if display:
             display.close()
@@ -145,13 +143,13 @@ class Daemon:
         # The daemon writes some lines in the locale's encoding, not always UTF-8.
         self.log = open(os.path.join(self.home, "xscreensaver.log"), "w+", errors="replace")
         self.process = harness.start_daemon(["xscreensaver", "--no-splash", "--verbose"],
-                                            lambda: self.command("-version").returncode == 0,
+                                            lambda: self.command("-version")[0] == 0,
                                             self.log, "xscreensaver", cwd=self.home, env=self.env,
                                             **self.as_user)
 
     def command(self, *args):
-        return subprocess.run(["xscreensaver-command"] + list(args), env=self.env, cwd=self.home,
-                              capture_output=True, text=True, timeout=20, **self.as_user)
+        """(status, standard output, standard error) of xscreensaver-command."""
+        return harness.run(self.env, "xscreensaver-command", *args, seconds=20, cwd=self.home, **self.as_user)
 
     def output(self):
         return harness.log_tail(self.log)
@@ -170,7 +168,7 @@ class Daemon:
 
 def clean_up(program, daemon, watcher, display, prefix):
     """Ends whatever a daemon test left running and removes its install."""
-    for pid in saver_processes(program):
+    for pid in harness.running_program(program):
         os.kill(pid, 9)
     if daemon:
         daemon.close()
@@ -193,19 +191,12 @@ def xscreensaver_daemon(cmake, build):
     try:
         watcher = xhost.TopLevelWatcher(display.name)
         daemon = Daemon(display, prefix)
-        activated = daemon.command("-activate")
-        check(activated.returncode == 0, "xscreensaver-command -activate: %s" % activated.stderr)
+        code, _, err = daemon.command("-activate")
+        check(code == 0, "xscreensaver-command -activate: %s" % err)
 
-        deadline = time.monotonic() + 20
-        window, tree, pids = None, {}, []
-        while window is None and time.monotonic() < deadline:
-            tree = watcher.window_tree()
-            named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
-            pids = saver_processes(program)
-            window = named[0] if named and pids else None
-            time.sleep(0.2)
-        check(window is not None, "no saver window within 20 s (saver processes %s)\n%s"
-              % (pids, daemon.output()))
+        window, tree, pids = wait_for_saver_window(
+            watcher, lambda: harness.running_program(program), 20,
+            lambda pids: "no saver window (saver processes %s)\n%s" % (pids, daemon.output()))
         parent = tree[window][0]
         check(parent != watcher.root and tree[parent][1] == "XScreenSaver",
               "the saver's window %s is a child of %s %r, not of the daemon's window"
@@ -216,27 +207,12 @@ def xscreensaver_daemon(cmake, build):
         top = [(what, hex(w)) for what, w in watcher.top_level_events() if w == window]
         check(not top, "the saver's window was at the top level: %s" % top)
 
-        deactivated = daemon.command("-deactivate")
-        check(deactivated.returncode == 0, "xscreensaver-command -deactivate: %s" % deactivated.stderr)
-        deadline = time.monotonic() + 10
-        while saver_processes(program) and time.monotonic() < deadline:
-            time.sleep(0.1)
-        check(not saver_processes(program), "the saver still runs after deactivation\n%s"
-              % daemon.output())
+        code, _, err = daemon.command("-deactivate")
+        check(code == 0, "xscreensaver-command -deactivate: %s" % err)
+        wait_until(lambda: not harness.running_program(program), 10,
+                   lambda: "the saver still runs after deactivation\n%s" % daemon.output())
     finally:
         clean_up(program, daemon, watcher, display, prefix)
-
-
-def absolute_area(env, window):
-    """(x, y, width, height) of a window on the screen, from xwininfo."""
-    out = subprocess.run(["xwininfo", "-id", str(window)], env=env, capture_output=True,
-                         text=True, timeout=15).stdout
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                          "Width", "Height"))
 
 
 def settings_dialog_preview(cmake, build):
@@ -251,23 +227,11 @@ def settings_dialog_preview(cmake, build):
     try:
         watcher = xhost.TopLevelWatcher(display.name)
         daemon = Daemon(display, prefix)
-        dialog_log = open(os.path.join(daemon.home, "settings.log"), "w+")
-        dialog = subprocess.Popen(["xscreensaver-settings"], cwd=daemon.home, env=daemon.env,
-                                  stdout=dialog_log, stderr=subprocess.STDOUT, **daemon.as_user)
+        dialog = harness.Program(["xscreensaver-settings"], daemon.env, cwd=daemon.home, **daemon.as_user)
 
-        deadline = time.monotonic() + 30
-        window, tree, pids = None, {}, []
-        while window is None and time.monotonic() < deadline:
-            if dialog.poll() is not None:
-                break
-            tree = watcher.window_tree()
-            named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
-            pids = saver_processes(program)
-            window = named[0] if named and pids else None
-            time.sleep(0.2)
-        dialog_log.seek(0)
-        said = dialog_log.read()
-        check(window is not None, "no preview within 30 s (saver processes %s)\n%s" % (pids, said))
+        window, tree, pids = wait_for_saver_window(
+            watcher, lambda: harness.running_program(program), 30,
+            lambda pids: "no preview (saver processes %s)\n%s" % (pids, dialog.output_tail()), dialog)
         with open("/proc/%d/cmdline" % pids[0], "rb") as f:
             args = f.read().split(b"\0")[1:-1]
         check(len(args) == 2 and args[0] == b"--window-id",
@@ -280,29 +244,24 @@ def settings_dialog_preview(cmake, build):
             ancestor = tree[ancestor][0]
         check(tree[ancestor][1].startswith("XScreenSaver"),
               "the preview window belongs to %r" % tree[ancestor][1])
-        area = absolute_area(daemon.env, window)
-        check(area[2:] == absolute_area(daemon.env, parent)[2:],
-              "the saver's window %s does not fill the preview %s"
-              % (area, absolute_area(daemon.env, parent)))
+        area = harness.window_geometry(daemon.env, window)
+        preview = harness.window_geometry(daemon.env, parent)
+        check(area[2:] == preview[2:], "the saver's window %s does not fill the preview %s" % (area, preview))
         check(area[2] < 1000 and area[3] < 700, "the preview is not small: %s" % (area,))
 
-        deadline = time.monotonic() + 20
-        lit = 0
-        while lit < area[2] * area[3] // 400 and time.monotonic() < deadline:
-            time.sleep(0.2)
-            width, _, rgb = xclient.capture(display.name)
-            x0, y0, w, h = area
-            lit = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w, 2)
-                      if max(rgb[3 * (y * width + x):3 * (y * width + x) + 3]) > 40)
-        check(lit >= area[2] * area[3] // 400, "the preview stayed dark (%d lit pixels)" % lit)
+        lit = [0]
+
+        def drawn():
+            # Every other pixel across, on every row.
+            lit[0] = harness.screenshot(display.name).count(box=area, step=2, row_step=1)
+            return lit[0] >= area[2] * area[3] // 400
+        wait_until(drawn, 20, lambda: "the preview stayed dark (%d lit pixels)" % lit[0], interval=0.2)
         top = [(what, hex(w)) for what, w in watcher.top_level_events() if w == window]
         check(not top, "the saver's window was at the top level: %s" % top)
-        dialog_log.seek(0)
-        check("3DVoxtraSSConfig" not in dialog_log.read(), "the configuration program was started")
+        check("3DVoxtraSSConfig" not in dialog.output(), "the configuration program was started")
     finally:
-        if dialog and dialog.poll() is None:
-            dialog.terminate()
-            dialog.wait(timeout=10)
+        if dialog:
+            dialog.close()
         clean_up(program, daemon, watcher, display, prefix)
 
 
@@ -314,9 +273,9 @@ def desktop_entry_and_dialog_page(cmake, build):
     prefix = install(cmake, build)
     try:
         entry = os.path.join(prefix, "share", "applications", "screensavers", "3dvoxtrass.desktop")
-        valid = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=30)
-        problems = [l for l in (valid.stdout + valid.stderr).splitlines() if ": hint:" not in l]
-        check(valid.returncode == 0 and not problems, "desktop-file-validate: %s" % problems)
+        code, out, err = harness.run(None, "desktop-file-validate", entry)
+        problems = [l for l in (out + err).splitlines() if ": hint:" not in l]
+        check(code == 0 and not problems, "desktop-file-validate: %s" % problems)
         with open(entry) as f:
             keys = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
         for key, value in (("Type", "Application"), ("Exec", "/usr/libexec/xscreensaver/3dvoxtrass"),
@@ -326,13 +285,9 @@ def desktop_entry_and_dialog_page(cmake, build):
               "the entry's categories %r lack Screensaver" % keys.get("Categories"))
 
         page = os.path.join(prefix, "share", "man", "man6", "3DVoxtraSSConfig.exe.6")
-        rendered = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
-                                  env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"),
-                                  timeout=60)
-        check(rendered.returncode == 0 and not rendered.stderr.strip(),
-              "man -l %s: status %d\n%s" % (page, rendered.returncode, rendered.stderr))
+        rendered = rendered_manual(page)
         missing = [s for s in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "FILES", "EXIT STATUS")
-                   if "\n" + s + "\n" not in rendered.stdout]
+                   if "\n" + s + "\n" not in rendered]
         check(not missing, "the dialog's manual page lacks the sections %s" % missing)
     finally:
         shutil.rmtree(prefix, ignore_errors=True)

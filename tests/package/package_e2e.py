@@ -14,21 +14,18 @@ import os
 import pwd
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 for folder in ("host", "e2e", "config", "support"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
 import harness  # noqa: E402
-import xclient  # noqa: E402
 import xhost  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
-from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
-from installed_e2e import saver_processes, warm_pixels  # noqa: E402
-from saver_e2e import TITLE, Display, Failure, check, run_case, wait_for_picture  # noqa: E402
+from harness import Display, check, run_case, wait_until  # noqa: E402
+from installed_e2e import wait_for_installed_picture, wait_for_saver_window  # noqa: E402
+from saver_e2e import wait_for_picture  # noqa: E402
 
 SAVER = "/usr/bin/3dvoxtrass"
 DIALOG = "/usr/bin/3DVoxtraSSConfig.exe"
@@ -38,26 +35,12 @@ ENTRY = "/usr/share/applications/screensavers/3dvoxtrass.desktop"
 SYSTEM_PATH = "/usr/bin:/bin"
 
 
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, ValueError, IndexError):
-        return 0
-
-
 def savers_under(ancestor):
     """The installed saver's processes that descend from ancestor: others on
     the machine (another test's daemon finding the installed program through
     XScreenSaver's folder) do not count."""
-    found = []
-    for pid in saver_processes(SAVER):
-        up = pid
-        while up > 1 and up != ancestor:
-            up = parent_of(up)
-        if up == ancestor:
-            found.append(pid)
-    return found
+    below = harness.descendants(ancestor)
+    return [pid for pid in harness.running_program(SAVER) if pid in below]
 
 
 def preview_folders():
@@ -70,21 +53,11 @@ def installed_saver():
     for program in (SAVER, HOST_LINK):
         empty = tempfile.mkdtemp(prefix="voxtra-empty-")
         display = Display()
-        run = subprocess.Popen([program], cwd=empty, env=dict(display.env(), PATH=SYSTEM_PATH),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run = harness.Program([program], dict(display.env(), PATH=SYSTEM_PATH), cwd=empty, name=program)
         try:
-            deadline = time.monotonic() + 40
-            warm = 0
-            while warm < 300 and time.monotonic() < deadline:
-                if run.poll() is not None:
-                    raise Failure("%s ended: %s" % (program, run.communicate(),))
-                time.sleep(0.5)
-                warm = warm_pixels(display.name)
-            check(warm >= 300, "%s: settled blocks do not wear the installed picture (%d warm pixels)"
-                  % (program, warm))
+            wait_for_installed_picture(display.name, "%s: " % program, run)
         finally:
-            run.kill()
-            run.wait()
+            run.close()
             display.close()
             shutil.rmtree(empty, ignore_errors=True)
 
@@ -99,10 +72,8 @@ def installed_dialog():
     run = Dialog(DIALOG, empty, dict(display.env(), PATH=SYSTEM_PATH))
     try:
         run.show()
-        deadline = time.monotonic() + 20
-        while not savers_under(run.process.pid):
-            check(time.monotonic() < deadline, "the dialog started no preview with %s" % SAVER)
-            time.sleep(0.2)
+        wait_until(lambda: savers_under(run.pid), 20, "the dialog started no preview with %s" % SAVER,
+                   run, interval=0.2)
         run.keys("Escape")
         run.ended_with(0, "Escape")
         check(os.listdir(empty) == [], "the dialog left %s in its folder" % os.listdir(empty))
@@ -135,9 +106,9 @@ class MateSession:
                         PATH=SYSTEM_PATH, XDG_RUNTIME_DIR=runtime, XDG_CURRENT_DESKTOP="MATE")
         for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "GSETTINGS_BACKEND"):
             self.env.pop(name, None)
-        launched = self.run("dbus-launch", "--sh-syntax")
-        check(launched.returncode == 0, "dbus-launch: %s" % launched.stderr)
-        values = dict(line.split("=", 1) for line in launched.stdout.replace("'", "").replace(";", "")
+        code, out, err = self.run("dbus-launch", "--sh-syntax")
+        check(code == 0, "dbus-launch: %s" % err)
+        values = dict(line.split("=", 1) for line in out.replace("'", "").replace(";", "")
                       .splitlines() if "=" in line and not line.startswith("export"))
         self.bus_pid = int(values["DBUS_SESSION_BUS_PID"])
         self.env["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
@@ -145,18 +116,18 @@ class MateSession:
         self.log = open(os.path.join(self.home, "mate-screensaver.log"), "w+")
 
     def run(self, *args):
-        return subprocess.run(list(args), env=self.env, cwd=self.home, capture_output=True,
-                              text=True, timeout=30, **self.as_user)
+        """(status, standard output, standard error) of a program run as the user."""
+        return harness.run(self.env, *args, cwd=self.home, **self.as_user)
 
     def set(self, key, value):
-        done = self.run("gsettings", "set", "org.mate.screensaver", key, value)
-        check(done.returncode == 0, "gsettings set %s %s: %s" % (key, value, done.stderr))
-        got = self.run("gsettings", "get", "org.mate.screensaver", key).stdout.strip()
+        code, _, err = self.run("gsettings", "set", "org.mate.screensaver", key, value)
+        check(code == 0, "gsettings set %s %s: %s" % (key, value, err))
+        got = self.run("gsettings", "get", "org.mate.screensaver", key)[1].strip()
         check(got == value, "gsettings keeps %s as %s, not %s" % (key, got, value))
 
     def start(self):
         self.daemon = harness.start_daemon(["mate-screensaver", "--no-daemon", "--debug"],
-                                           lambda: self.command("--query").returncode == 0,
+                                           lambda: self.command("--query")[0] == 0,
                                            self.log, "mate-screensaver", cwd=self.home, env=self.env,
                                            **self.as_user)
 
@@ -198,19 +169,12 @@ def mate_screensaver():
         session.set("lock-enabled", "false")
         session.set("idle-activation-enabled", "false")
         session.start()
-        activated = session.command("--activate")
-        check(activated.returncode == 0, "mate-screensaver-command --activate: %s" % activated.stderr)
+        code, _, err = session.command("--activate")
+        check(code == 0, "mate-screensaver-command --activate: %s" % err)
 
-        deadline = time.monotonic() + 20
-        window, tree, pids = None, {}, []
-        while window is None and time.monotonic() < deadline:
-            tree = watcher.window_tree()
-            named = [w for w, (_, name) in tree.items() if name.startswith(TITLE)]
-            pids = savers_under(session.daemon.pid)
-            window = named[0] if named and pids else None
-            time.sleep(0.2)
-        check(window is not None, "no saver window within 20 s (saver processes %s)\n%s"
-              % (pids, session.output()))
+        window, tree, pids = wait_for_saver_window(
+            watcher, lambda: savers_under(session.daemon.pid), 20,
+            lambda pids: "no saver window (saver processes %s)\n%s" % (pids, session.output()))
         with open("/proc/%d/cmdline" % pids[0], "rb") as f:
             started_as = f.read().split(b"\0")[0].decode()
         environment = environment_of(pids[0])
@@ -220,21 +184,12 @@ def mate_screensaver():
         check(tree[window][0] == int(host, 0), "the saver's window %s is a child of %s, not of %s"
               % (hex(window), hex(tree[window][0]), host.decode()))
         wait_for_picture({"DISPLAY": display.name})
-        deadline = time.monotonic() + 40
-        warm = 0
-        while warm < 300 and time.monotonic() < deadline:
-            time.sleep(0.5)
-            warm = warm_pixels(display.name)
-        check(warm >= 300, "settled blocks do not wear the installed picture (%d warm pixels)" % warm)
+        wait_for_installed_picture(display.name)
 
-        deactivated = session.command("--deactivate")
-        check(deactivated.returncode == 0, "mate-screensaver-command --deactivate: %s"
-              % deactivated.stderr)
-        deadline = time.monotonic() + 10
-        while pids[0] in saver_processes(SAVER) and time.monotonic() < deadline:
-            time.sleep(0.1)
-        check(pids[0] not in saver_processes(SAVER), "the saver still runs after deactivation\n%s"
-              % session.output())
+        code, _, err = session.command("--deactivate")
+        check(code == 0, "mate-screensaver-command --deactivate: %s" % err)
+        wait_until(lambda: pids[0] not in harness.running_program(SAVER), 10,
+                   lambda: "the saver still runs after deactivation\n%s" % session.output())
     finally:
         if session and session.daemon:
             for pid in savers_under(session.daemon.pid):

@@ -434,23 +434,23 @@ class Screenshot:
         i = 3 * (y * self.width + x)
         return tuple(self.rgb[i:i + 3])
 
-    def pixels(self, box=None, step=1):
+    def pixels(self, box=None, step=1, row_step=None):
         """The pixels of box (x, y, width, height; default the screen), every
-        step-th across and down."""
+        step-th across and down (every row_step-th down, given one)."""
         x0, y0, w, h = box or (0, 0, self.width, self.height)
-        for y in range(y0, y0 + h, step):
+        for y in range(y0, y0 + h, row_step or step):
             row = self.rgb[3 * (y * self.width + x0):3 * (y * self.width + x0 + w)]
             for x in range(0, w, step):
                 yield row[3 * x:3 * x + 3]
 
-    def count(self, test=lit, box=None, step=1):
+    def count(self, test=lit, box=None, step=1, row_step=None):
         """How many pixels of box, sampled every step-th, pass test((r, g, b))."""
-        return sum(1 for p in self.pixels(box, step) if test(p))
+        return sum(1 for p in self.pixels(box, step, row_step) if test(p))
 
-    def share(self, test=lit, box=None, step=1):
+    def share(self, test=lit, box=None, step=1, row_step=None):
         """The fraction of the sampled pixels of box that pass test."""
         total = passed = 0
-        for p in self.pixels(box, step):
+        for p in self.pixels(box, step, row_step):
             total += 1
             passed += bool(test(p))
         return passed / max(1, total)
