@@ -23,70 +23,32 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "config"))
-import xclient  # noqa: E402
-from saver_e2e import SCREEN, Display, Failure, check, run_case  # noqa: E402
+for place in ("../support", "../config", "."):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), place))
+from harness import (Failure, check, close_window, focus, keys, run_case, screenshot, type_text,  # noqa: E402
+                     wait_for_window, wait_until, wait_window_gone, window_geometry, window_names, windows_named)
 import hostile_folders  # noqa: E402
 from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
+from wine import Wine  # noqa: E402
 
+SCREEN = (1024, 768)
 TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
 CHOOSER_TITLE = "Choose the picture"
 SAVER = "3dvoxtrass.scr"
 
 
-class Wine:
-    """Runs Windows programs on one display with one prefix."""
+def shown(wine, title):
+    """The visible windows titled title."""
+    return windows_named(wine.env, "^%s$" % title)
 
-    def __init__(self, dialog, display):
-        self.env = dict(display.env(), WINEDEBUG="-all", WINEARCH="win64",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.env.setdefault("WINEPREFIX", os.path.join(os.path.dirname(dialog), "wineprefix"))
-        self.logs = tempfile.mkdtemp(prefix="voxtra-wine-logs-")
-        if not os.path.exists(os.path.join(self.env["WINEPREFIX"], "system.reg")):
-            self.wait(self.start(["wineboot", "-i"], "/"), 300)
-            subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
 
-    def start(self, command, folder, extra_env=None):
-        self.runs = getattr(self, "runs", 0) + 1
-        log = os.path.join(self.logs, "run%d" % self.runs)
-        with open(log + ".out", "wb") as out, open(log + ".err", "wb") as err:
-            process = subprocess.Popen(command if command[0] == "wineboot" else ["wine"] + command, cwd=folder,
-                                       env=dict(self.env, **(extra_env or {})), stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=err)
-        process.log = log
-        return process
-
-    def wait(self, process, timeout):
-        try:
-            return process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            raise Failure("%s did not end within %d s; windows shown: %s"
-                          % (process.args[-1], timeout, self.window_names()))
-
-    def output(self, command, folder):
-        """Standard output of a program run to its end, line ends as on Linux."""
-        process = self.start(command, folder)
-        check(self.wait(process, 60) == 0, "%s failed" % command)
-        return open(process.log + ".out", "rb").read().decode("latin-1").replace("\r\n", "\n")
-
-    def xdotool(self, *args):
-        result = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True, timeout=20)
-        return result.stdout.split() if result.returncode == 0 else []
-
-    def windows(self, title):
-        return self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
-
-    def window_names(self):
-        return [" ".join(self.xdotool("getwindowname", w)) for w in self.xdotool("search", "--onlyvisible",
-                                                                                 "--name", ".")]
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
-        shutil.rmtree(self.logs, ignore_errors=True)
+def find(wine, program, title, seconds=60.0):
+    """The window titled title, given the keyboard focus, while program runs."""
+    window = wait_for_window(wine.env, "^%s$" % title, seconds, program)
+    focus(wine.env, window)
+    time.sleep(0.3)
+    return window
 
 
 def windows_path(path):
@@ -106,32 +68,18 @@ class Dialog:
         self.process = wine.start([program], folder)
         self.window = self.find(TITLE)
 
-    def find(self, title, timeout=60.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            check(self.process.poll() is None, "the dialog ended early with %s" % self.process.poll())
-            found = self.wine.windows(title)
-            if found:
-                self.wine.xdotool("windowfocus", "--sync", found[0])
-                time.sleep(0.3)
-                return found[0]
-            time.sleep(0.2)
-        raise Failure("no window named %r within %.0f s; shown: %s" % (title, timeout, self.wine.window_names()))
+    def find(self, title):
+        return find(self.wine, self.process, title)
 
-    def gone(self, title, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while self.wine.windows(title):
-            check(time.monotonic() < deadline, "the window %r stays" % title)
-            time.sleep(0.1)
+    def gone(self, title):
+        wait_window_gone(self.wine.env, "^%s$" % title, 15)
         time.sleep(0.3)
 
-    def keys(self, *keys):
-        for key in keys:
-            self.wine.xdotool("key", "--clearmodifiers", key)
-            time.sleep(0.15)
+    def keys(self, *names):
+        keys(self.wine.env, *names, pause=0.15)
 
     def type(self, text):
-        self.wine.xdotool("type", "--delay", "40", "--", text)
+        type_text(self.wine.env, text, 40)
         time.sleep(0.2)
 
     def steps(self, steps):
@@ -143,26 +91,21 @@ class Dialog:
                 self.type(step[1])
 
     def ended_with(self, status, what):
-        code = self.wine.wait(self.process, 30)
-        check(code == status, "%s: exit status %d, expected %d" % (what, code, status))
+        self.process.ended_with(status, what, 30)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.process.close()
 
 
 def session(case):
     """Runs case(wine, dialog, readback, picture) on its own display."""
     @functools.wraps(case)
     def run(dialog, readback, picture):
-        display = Display()
-        wine = Wine(dialog, display)
+        wine = Wine(os.environ.get("WINEPREFIX", os.path.join(os.path.dirname(dialog), "wineprefix")), SCREEN)
         try:
             case(wine, dialog, readback, picture)
         finally:
             wine.close()
-            display.close()
     return run
 
 
@@ -196,7 +139,7 @@ def cancel_writes_nothing(wine, dialog, readback, picture):
         def work(run, folder):
             run.steps([("keys", "alt+x", "alt+m"), ("type", "777"), ("keys", "alt+d")])
             if way == "close box":
-                xclient.close_window(int(run.window), wine.env["DISPLAY"])
+                close_window(wine.display.name, run.window)
             else:
                 run.keys(way)
             run.ended_with(0, "%s: %s" % (kind, way))
@@ -295,7 +238,7 @@ def save_failure_keeps_the_dialog(wine, dialog, readback, picture):
             check(folder.snapshot() == before, "the failed save changed the folder: %s" % folder.snapshot())
             run.keys("Return")
             run.gone(ERROR_TITLE)
-            check(run.process.poll() is None and run.wine.windows(TITLE), "the dialog did not stay")
+            check(run.process.running() and shown(wine, TITLE), "the dialog did not stay")
             run.find(TITLE)
             run.keys("Escape")
             run.ended_with(0, "Escape after a failed save")
@@ -315,17 +258,16 @@ def two_colour_jpeg(path):
         subprocess.run(["cjpeg", "-quality", "95"], input=ppm, stdout=f, check=True)
 
 
-def colour_rows(env, red):
+def colour_rows(wine, red):
     """Mean screen row of the pixels near pure red (or blue)."""
-    width, height, rgb = xclient.capture(env["DISPLAY"])
-    ys = []
-    for y in range(0, height, 2):
-        row = rgb[y * width * 3:(y + 1) * width * 3]
-        for x in range(0, width, 2):
-            r, g, b = row[x * 3:x * 3 + 3]
-            if g < 70 and ((r > 170 and b < 70) if red else (b > 170 and r < 70)):
-                ys.append(y)
-    return sum(ys) / len(ys) if ys else None
+    shot = screenshot(wine.display.name)
+
+    def near(p):
+        r, g, b = p
+        return g < 70 and ((r > 170 and b < 70) if red else (b > 170 and r < 70))
+    counts = [(y, shot.count(near, (0, y, shot.width, 1), step=2)) for y in range(0, shot.height, 2)]
+    total = sum(n for _, n in counts)
+    return sum(y * n for y, n in counts) / total if total else None
 
 
 @session
@@ -355,7 +297,7 @@ def choose_picture(wine, dialog, readback, picture):
                 run.gone(CHOOSER_TITLE)
                 run.find(TITLE)
                 # The decoder stores the bottom row first; the thumbnail must not.
-                red, blue = colour_rows(wine.env, True), colour_rows(wine.env, False)
+                red, blue = colour_rows(wine, True), colour_rows(wine, False)
                 check(red is not None and blue is not None, "no thumbnail of %s on screen" % chosen)
                 check(red < blue, "the thumbnail of %s is upside down" % chosen)
                 run.keys("ctrl+s")
@@ -374,7 +316,7 @@ def choose_picture(wine, dialog, readback, picture):
 
 def preview_folders(wine):
     # Wine's %TEMP% is users/NAME/Temp; Windows' is under AppData\\Local.
-    users = os.path.join(wine.env["WINEPREFIX"], "drive_c", "users", "*")
+    users = os.path.join(wine.drive_c, "users", "*")
     return (glob.glob(os.path.join(users, "Temp", "3dvoxtra-preview-*")) +
             glob.glob(os.path.join(users, "AppData", "Local", "Temp", "3dvoxtra-preview-*")))
 
@@ -384,10 +326,12 @@ def full_screen_windows(wine):
     is covered in black)."""
     side = min(SCREEN)
     found = []
-    for window in wine.xdotool("search", "--onlyvisible", "--name", "^3D Voxtra Screen Saver by"):
-        geometry = " ".join(wine.xdotool("getwindowgeometry", window))
-        if "Geometry: %dx%d" % (side, side) in geometry:
-            found.append(window)
+    for window in windows_named(wine.env, "^3D Voxtra Screen Saver by"):
+        try:
+            if window_geometry(wine.env, window)[2:] == (side, side):
+                found.append(window)
+        except Failure:
+            pass  # gone since the search
     return found
 
 
@@ -405,10 +349,8 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
 
     def work(run, folder):
         run.steps([("keys", "alt+m"), ("type", "77"), ("keys", "alt+g", "alt+p")])
-        deadline = time.monotonic() + 60
-        while not full_screen_windows(wine):
-            check(time.monotonic() < deadline, "no full-screen saver; shown: %s" % wine.window_names())
-            time.sleep(0.3)
+        wait_until(lambda: full_screen_windows(wine), 60,
+                   lambda: "no full-screen saver; shown: %s" % window_names(wine.env), interval=0.3)
         drafts = sorted(set(preview_folders(wine)) - earlier)
         check(len(drafts) == 1, "new preview folders: %s" % drafts)
         draft = open(os.path.join(drafts[0], CFG), "rb").read().decode("latin-1")
@@ -416,13 +358,11 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
         check(draft.lower() == expected.lower(), "the draft holds %r, expected %r" % (draft, expected))
         time.sleep(1)
         # With no window manager, the keyboard focus moves only when told to.
-        wine.xdotool("windowfocus", "--sync", full_screen_windows(wine)[0])
+        focus(wine.env, full_screen_windows(wine)[0])
         run.keys("space")
-        deadline = time.monotonic() + 30
-        while full_screen_windows(wine) or os.path.exists(drafts[0]):
-            check(time.monotonic() < deadline, "after a key: full-screen windows %s, the folder %s"
-                  % (full_screen_windows(wine), "stays" if os.path.exists(drafts[0]) else "is gone"))
-            time.sleep(0.3)
+        wait_until(lambda: not full_screen_windows(wine) and not os.path.exists(drafts[0]), 30,
+                   lambda: "after a key: full-screen windows %s, the folder %s"
+                   % (full_screen_windows(wine), "stays" if os.path.exists(drafts[0]) else "is gone"), interval=0.3)
         run.find(TITLE)
         run.keys("Escape")
         run.ended_with(0, "Escape after the preview")
@@ -437,9 +377,7 @@ def window_texts(wine, readback, title):
     """The "class: text" lines of the shown window titled title and of every
     window inside it (window-texts.exe, built beside READBACK)."""
     program = os.path.join(os.path.dirname(readback), "window-texts.exe")
-    process = wine.start([program, title], "/")
-    check(wine.wait(process, 60) == 0, "no window %r to read" % title)
-    return open(process.log + ".out", "rb").read().decode("utf-8").replace("\r\n", "\n").splitlines()
+    return wine.output([program, title], encoding="utf-8").splitlines()
 
 
 def settings_file_shown(wine, readback):
@@ -453,13 +391,7 @@ def settings_file_shown(wine, readback):
 def open_through_switch(wine, saver, switch, folder, extra_env=None):
     """Starts the saver's configure switch in folder and waits for the dialog."""
     process = wine.start([saver, switch], folder, extra_env)
-    deadline = time.monotonic() + 60
-    while not wine.windows(TITLE):
-        check(process.poll() is None, "%s %s ended with %s and no dialog" % (SAVER, switch, process.poll()))
-        check(time.monotonic() < deadline, "%s did not open the dialog" % switch)
-        time.sleep(0.3)
-    wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
-    time.sleep(0.3)
+    find(wine, process, TITLE)
     return process
 
 
@@ -478,12 +410,12 @@ def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
             process = open_through_switch(wine, saver, switch, folder.path,
                                           {"WINEPATH": windows_path(os.path.dirname(dialog))})
             time.sleep(1)
-            shown = wine.window_names()
-            check(shown == [TITLE], "%s: the windows shown are %s, not the dialog's alone" % (switch, shown))
+            names = window_names(wine.env)
+            check(names == [TITLE], "%s: the windows shown are %s, not the dialog's alone" % (switch, names))
             check(settings_file_shown(wine, readback).lower() == windows_path(folder.cfg).lower(),
                   "%s: the dialog says it edits %s" % (switch, settings_file_shown(wine, readback)))
-            wine.xdotool("key", "--clearmodifiers", "Escape")
-            check(wine.wait(process, 30) == 0, "%s %s: status %s" % (SAVER, switch, process.returncode))
+            keys(wine.env, "Escape")
+            check(process.wait(30) == 0, "%s %s: status %s" % (SAVER, switch, process.status()))
             check(folder.snapshot() == before, "%s changed the folder" % switch)
         finally:
             folder.close()
@@ -504,33 +436,22 @@ def save_attempt(wine, dialog, picture, how, read_only):
         else:
             process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
         try:
-            deadline = time.monotonic() + 60
-            while not wine.windows(TITLE):
-                check(time.monotonic() < deadline, "%s: no dialog" % what)
-                time.sleep(0.2)
-            wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
-            time.sleep(0.3)
-            for key in ("alt+m", "9", "0", "ctrl+s"):
-                wine.xdotool("key", "--clearmodifiers", key)
-                time.sleep(0.15)
-            refused = False
-            deadline = time.monotonic() + 30
-            while process.poll() is None and time.monotonic() < deadline:
-                if wine.windows(ERROR_TITLE):
-                    refused = True
-                    wine.xdotool("windowfocus", "--sync", wine.windows(ERROR_TITLE)[0])
-                    wine.xdotool("key", "--clearmodifiers", "Return")
-                    time.sleep(1)
-                    check(process.poll() is None and wine.windows(TITLE), "%s: the dialog did not stay" % what)
-                    wine.xdotool("windowfocus", "--sync", wine.windows(TITLE)[0])
-                    wine.xdotool("key", "--clearmodifiers", "Escape")
-                    break
-                time.sleep(0.2)
-            check(wine.wait(process, 30) == 0, "%s: status %s" % (what, process.returncode))
+            find(wine, process, TITLE)
+            keys(wine.env, "alt+m", "9", "0", "ctrl+s", pause=0.15)
+            # The dialog ends (True), or an error box comes (its windows).
+            outcome = wait_until(lambda: shown(wine, ERROR_TITLE) or not process.running(), 30,
+                                 "%s: the dialog neither ended nor showed an error" % what, interval=0.2)
+            refused = outcome is not True
+            if refused:
+                focus(wine.env, outcome[0])
+                keys(wine.env, "Return")
+                time.sleep(1)
+                check(process.running() and shown(wine, TITLE), "%s: the dialog did not stay" % what)
+                focus(wine.env, shown(wine, TITLE)[0])
+                keys(wine.env, "Escape")
+            check(process.wait(30) == 0, "%s: status %s" % (what, process.status()))
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            process.close()
         check(sorted(os.listdir(folder.path)) == sorted(["default.JPG", "pic.jpg", CFG]),
               "%s: stray files %s" % (what, os.listdir(folder.path)))
         return folder.written(), refused

@@ -3,7 +3,7 @@
 Xvfb screen cut in a left (primary) and a right monitor with RandR monitor
 objects, which Wine sees through Xinerama when its XRandR use is off.
 
-    monitors_wine_e2e.py BUILD_WINDOWS_DIR
+    monitors_wine_e2e.py BUILD_WINDOWS_DIR two_monitors
 
 The well is drawn on the left monitor; a mapped window of the saver covers
 the right one; a click there, or a key pressed while the pointer is there,
@@ -11,19 +11,19 @@ ends the saver with 0.
 """
 import os
 import re
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from saver_wine_e2e import Failure, Wine, check, lit_fraction, wait_end, wait_for_drawing  # noqa: E402
+from saver_wine_e2e import check, in_prefix, lit_fraction, run_case, wait_for_drawing, xdotool  # noqa: E402
+import harness  # noqa: E402
 
 LEFT = (0, 0, 1280, 1024)
-RIGHT = (1280, 0, 2560, 1024)
+RIGHT = (1280, 0, 1280, 1024)
 
 
 def run(wine, *command):
-    return subprocess.run(list(command), env=wine.env, capture_output=True, text=True).stdout
+    return harness.run(wine.env, *command)[1]
 
 
 def split_screen(wine):
@@ -33,10 +33,10 @@ def split_screen(wine):
     run(wine, "xrandr", "--setmonitor", "right", "1280/340x1024/270+1280+0", "none")
     monitors = run(wine, "xrandr", "--listmonitors")
     check("Monitors: 2" in monitors, "xrandr did not make two monitors: %r" % monitors)
-    status = wine.quiet(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR",
-                         "/d", "N", "/f"], 120)
+    status = wine.run(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR",
+                       "/d", "N", "/f"], 120).status()
     check(status == 0, "reg add ended with %s" % status)
-    wine.quiet(["wineserver", "-k"], 60)
+    wine.server("-k")
 
 
 def covers(wine, pid, box):
@@ -47,7 +47,7 @@ def covers(wine, pid, box):
         if not window:
             continue
         wid, w, h, x, y = window.group(1), *map(int, window.groups()[1:])
-        if not (x <= box[0] and y <= box[1] and x + w >= box[2] and y + h >= box[3]):
+        if not (x <= box[0] and y <= box[1] and x + w >= box[0] + box[2] and y + h >= box[1] + box[3]):
             continue
         owner = re.search(r"= (\d+)", run(wine, "xprop", "-id", wid, "_NET_WM_PID"))
         if owner and int(owner.group(1)) == pid and "IsViewable" in run(wine, "xwininfo", "-id", wid):
@@ -60,36 +60,29 @@ def two_monitors(wine):
     for name, ending in (("a click on the right monitor", ["click", "1"]),
                          ("a key with the pointer on the right monitor", ["key", "q"])):
         folder = wine.folder()
-        saver = wine.start(folder)
+        saver = wine.saver(folder)
         wait_for_drawing(wine, saver, box=LEFT)
         time.sleep(2)
         check(lit_fraction(wine, LEFT) > 0.01, "the well is not on the left monitor")
         check(lit_fraction(wine, RIGHT) == 0, "something lit on the right monitor")
         check(covers(wine, saver.pid, RIGHT), "no mapped window of the saver covers the right monitor")
         check(not covers(wine, saver.pid, (0, 0, 2560, 1024)), "one window spans both monitors")
-        wine.xdotool("mousemove", "1900", "500")
+        xdotool(wine.env, "mousemove", "1900", "500")
         time.sleep(1)
-        check(saver.poll() is None, "moving onto the right monitor ended the saver")
-        wine.xdotool(*ending)
-        status = wait_end(saver)
+        check(saver.running(), "moving onto the right monitor ended the saver")
+        xdotool(wine.env, *ending)
+        status = saver.wait(20)
         check(status == 0, "%s ended it with %s" % (name, status))
         time.sleep(1)
 
 
-def main():
-    wine = Wine(sys.argv[1], screen=(2560, 1024))
+def two_monitors_then_one(wine):
     try:
         two_monitors(wine)
-    except Failure as failure:
-        print("FAIL two_monitors: %s" % failure)
-        return 1
     finally:
         # The prefix is shared with the other Windows tests: leave it as found.
-        wine.quiet(["wine", "reg", "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f"], 120)
-        wine.close()
-    print("ok two_monitors")
-    return 0
+        wine.run(["reg", "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f"], 120)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_case(__doc__, {"two_monitors": in_prefix(two_monitors_then_one, screen=(2560, 1024))}, 1)

@@ -33,7 +33,7 @@ for case in cancel_writes_nothing save_keeps_what_the_loader_reads edits_read_ba
 done
 
 echo "--- saver: two monitors"
-python3 "$root/tests/windows/monitors_wine_e2e.py" "$out"
+python3 "$root/tests/windows/monitors_wine_e2e.py" "$out" two_monitors
 
 echo "--- setup program"
 "$root/tests/windows/installer_test.sh" "$out"

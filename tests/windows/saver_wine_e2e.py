@@ -16,36 +16,22 @@ import sys
 import tempfile
 import time
 
-for folder in ("e2e", "support"):
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder))
-import xclient  # noqa: E402
-from harness import Display, Failure, check  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (Failure, check, keys, lit, run_case, screenshot, wait_until, window_geometry,  # noqa: E402
+                     windows_named, xdotool)
+from wine import Wine  # noqa: E402
 
 SCREEN = (1280, 1024)
 
 
-class Wine:
-    """A private Xvfb and a Wine prefix kept beside the build (made once)."""
+class SaverWine(Wine):
+    """The Wine prefix kept beside the build (made once), on a private Xvfb;
+    the saver runs from copies in fresh folders of drive C."""
 
     def __init__(self, build, screen=SCREEN):
         self.build = os.path.abspath(build)
-        self.logs = tempfile.mkdtemp(prefix="voxtra-wine-")
-        self.xvfb = Display(screen)
-        self.display = self.xvfb.name
-        self.env = dict(os.environ, DISPLAY=self.display, WINEDEBUG="-all", WINEARCH="win64",
-                        WINEPREFIX=os.path.join(self.build, "wineprefix"), LIBGL_ALWAYS_SOFTWARE="1",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        if not os.path.exists(os.path.join(self.env["WINEPREFIX"], "system.reg")):
-            self.quiet(["wineboot", "-i"], 300)
-            self.quiet(["wineserver", "-w"], 300)
-        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
-
-    def quiet(self, command, seconds, cwd=None):
-        # Wine's output always goes to files: its services inherit the
-        # descriptors, and a pipe would never reach its end.
-        with open(os.path.join(self.logs, "quiet.log"), "ab") as log:
-            return subprocess.run(command, env=self.env, cwd=cwd, stdout=log, stderr=log,
-                                  stdin=subprocess.DEVNULL, timeout=seconds).returncode
+        super().__init__(os.path.join(self.build, "wineprefix"), screen)
 
     def folder(self):
         """A fresh folder on drive C with the programs and the picture."""
@@ -54,74 +40,37 @@ class Wine:
             shutil.copy(os.path.join(self.build, name), path)
         return path
 
-    def start(self, folder, args=(), program=None):
-        program = program or os.path.join(folder, "3dvoxtrass.scr")
-        out = open(os.path.join(self.logs, "saver.out"), "ab")
-        return subprocess.Popen(["wine", program] + list(args), env=self.env, cwd=folder,
-                                stdout=out, stderr=out, stdin=subprocess.DEVNULL)
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool"] + list(args), env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def saver(self, folder, args=(), program=None, env=None):
+        """Starts the saver (the copy in folder unless program) in folder."""
+        return self.start([program or os.path.join(folder, "3dvoxtrass.scr")] + list(args), folder, env)
 
     def screen(self):
-        width, height, rgb = xclient.capture(self.display)
-        return width, height, rgb
-
-    def close(self):
-        self.quiet(["wineserver", "-k"], 60)
-        self.xvfb.close()
-        shutil.rmtree(self.logs, ignore_errors=True)
+        return screenshot(self.display.name)
 
 
 def lit_fraction(wine, box=None):
-    width, height, rgb = wine.screen()
-    x0, y0, x1, y1 = box or (0, 0, width, height)
-    lit = total = 0
-    for y in range(y0, y1, 8):
-        for x in range(x0, x1, 8):
-            i = 3 * (y * width + x)
-            total += 1
-            lit += max(rgb[i:i + 3]) > 40
-    return lit / total
+    """The share of box (x, y, width, height) that is lit."""
+    return wine.screen().share(lit, box, step=8)
 
 
-def wait_for_drawing(wine, process, seconds=40, box=None):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        check(process.poll() is None, "the saver ended by itself with %s" % process.returncode)
-        if lit_fraction(wine, box) > 0.01:
-            return
-        time.sleep(0.5)
-    raise Failure("nothing drawn within %d s" % seconds)
-
-
-def wait_end(process, seconds=20):
-    try:
-        return process.wait(seconds)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        raise Failure("still running %d s after it should have ended" % seconds)
+def wait_for_drawing(wine, saver, seconds=40, box=None):
+    wait_until(lambda: lit_fraction(wine, box) > 0.01, seconds, "nothing drawn", saver, interval=0.5)
 
 
 def colours(wine, box):
     """Counts of pixels by their dominant colour channel in box."""
-    width, _, rgb = wine.screen()
-    x0, y0, x1, y1 = box
     counts = {"red": 0, "green": 0, "blue": 0, "grey": 0}
-    for y in range(y0, y1, 3):
-        for x in range(x0, x1, 3):
-            r, g, b = rgb[3 * (y * width + x):3 * (y * width + x) + 3]
-            if max(r, g, b) < 40:
-                continue
-            if max(r, g, b) - min(r, g, b) < 24:
-                counts["grey"] += 1
-            elif r >= g and r >= b:
-                counts["red"] += 1
-            elif g >= b:
-                counts["green"] += 1
-            else:
-                counts["blue"] += 1
+    for r, g, b in wine.screen().pixels(box, step=3):
+        if max(r, g, b) < 40:
+            continue
+        if max(r, g, b) - min(r, g, b) < 24:
+            counts["grey"] += 1
+        elif r >= g and r >= b:
+            counts["red"] += 1
+        elif g >= b:
+            counts["green"] += 1
+        else:
+            counts["blue"] += 1
     return counts
 
 
@@ -135,21 +84,21 @@ def switches(wine):
     folder = wine.folder()
     for args in (["/p"], ["/p", "1234"]):
         started = time.monotonic()
-        status = wait_end(wine.start(folder, args), 30)
+        status = wine.saver(folder, args).wait(30)
         check(status == 0, "%s ended with %s" % (args, status))
         check(lit_fraction(wine) == 0, "%s drew something" % args)
         check(time.monotonic() - started < 30, "%s took too long" % args)
     for args in ([], ["/s"], ["/p:1234"]):
-        saver = wine.start(folder, args)
+        saver = wine.saver(folder, args)
         wait_for_drawing(wine, saver)
-        wine.xdotool("key", "Escape")
-        check(wait_end(saver) == 0, "%s: Escape did not end it with 0" % args)
+        keys(wine.env, "Escape")
+        check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % args)
         time.sleep(1)
     # A configuration program of our own making that answers with 7.
     dialog = os.path.join(folder, "3DVoxtraSSConfig.exe")
     shutil.copy(os.path.join(wine.build, "build", "exit-status.exe"), dialog)
     for args in (["/c"], ["/c:1234"], ["/a"], ["/S"], ["/P"]):
-        status = wait_end(wine.start(folder, args), 60)
+        status = wine.saver(folder, args).wait(60)
         check(status == 7, "%s ended with %s, not the program's 7" % (args, status))
 
 
@@ -174,15 +123,12 @@ def configuration_program_lookup(wine):
                 shutil.copy(program, target)
         what = "beside: %s, on the path: %s" % (beside and os.path.basename(beside),
                                                 on_path and os.path.basename(on_path))
-        err = os.path.join(wine.logs, "lookup.err")
-        with open(err, "wb") as errors:
-            process = subprocess.Popen(["wine", os.path.join(saver_folder, "3dvoxtrass.scr"), "/c"],
-                                       env=dict(wine.env, WINEPATH=windows(path_folder)), cwd=work,
-                                       stdout=subprocess.DEVNULL, stderr=errors, stdin=subprocess.DEVNULL)
-            got = wait_end(process, 60)
+        process = wine.saver(work, ["/c"], os.path.join(saver_folder, "3dvoxtrass.scr"),
+                             {"WINEPATH": windows(path_folder)})
+        got = process.wait(60)
         # wine passes on the low eight bits of a Windows exit code.
         check(got == status % 256, "%s: ended with %s, not %s" % (what, got, status % 256))
-        lines = [l for l in open(err, "rb").read().decode("latin-1").splitlines() if "3DVoxtraSSConfig" in l]
+        lines = [l for l in process.stderr().splitlines() if "3DVoxtraSSConfig" in l]
         check(len(lines) == (1 if status == 9009 else 0), "%s: standard error says %s" % (what, lines))
 
 
@@ -194,34 +140,32 @@ def keys_and_buttons(wine):
         # Moves on every frame: blocks settle within seconds.
         with open(os.path.join(folder, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
             f.write("-1\n25\n1\n1\n1\n1\n1\ndefault.JPG\n")
-        saver = wine.start(folder)
+        saver = wine.saver(folder)
         wait_for_drawing(wine, saver)
-        for key in ("1", "2", "3", "4", "4", "3"):
-            wine.xdotool("key", key)
-            time.sleep(0.3)
-        wine.xdotool("mousemove", "100", "100")
-        wine.xdotool("mousemove", "600", "500")
+        keys(wine.env, "1", "2", "3", "4", "4", "3", pause=0.3)
+        xdotool(wine.env, "mousemove", "100", "100")
+        xdotool(wine.env, "mousemove", "600", "500")
         time.sleep(1)
-        check(saver.poll() is None, "keys 1-4 or mouse motion ended the saver")
-        wine.xdotool(*ending)
-        check(wait_end(saver) == 0, "%s did not end it with 0" % " ".join(ending))
+        check(saver.running(), "keys 1-4 or mouse motion ended the saver")
+        xdotool(wine.env, *ending)
+        check(saver.wait(20) == 0, "%s did not end it with 0" % " ".join(ending))
         time.sleep(1)
 
 
 def wears(wine, saver, colour, what):
     """Waits until the square in the middle shows settled blocks of colour."""
     wait_for_drawing(wine, saver)
-    width, height, _ = wine.screen()
+    width, height = wine.display.screen
     side = min(width, height)
-    box = ((width - side) // 2, (height - side) // 2, (width + side) // 2, (height + side) // 2)
-    deadline = time.monotonic() + 40
-    counts = colours(wine, box)
-    while counts[colour] < 200 and time.monotonic() < deadline:
-        time.sleep(1)
-        counts = colours(wine, box)
-    check(counts[colour] >= 200, "%s: no %s blocks: %s" % (what, colour, counts))
-    wine.xdotool("key", "Escape")
-    check(wait_end(saver) == 0, "%s: Escape did not end it with 0" % what)
+    box = ((width - side) // 2, (height - side) // 2, side, side)
+    counts = [colours(wine, box)]
+
+    def worn():
+        counts[0] = colours(wine, box)
+        return counts[0][colour] >= 200
+    wait_until(worn, 40, lambda: "%s: no %s blocks: %s" % (what, colour, counts[0]), interval=1)
+    keys(wine.env, "Escape")
+    check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % what)
     time.sleep(1)
 
 
@@ -241,7 +185,7 @@ def settings_where_windows_starts_it(wine):
         f.write("-1\n25\n0\n0\n0\n0\n1\ngreen.jpg\n")
     try:
         for start in (system32, os.path.join(wine.drive_c, "windows"), profile):
-            saver = wine.start(start, program="C:\\windows\\system32\\3dvoxtrass.scr")
+            saver = wine.saver(start, program="C:\\windows\\system32\\3dvoxtrass.scr")
             wears(wine, saver, "green", "started in %s" % start)
     finally:
         os.remove(os.path.join(system32, "3dvoxtrass.scr"))
@@ -258,12 +202,9 @@ def lone_saver_wears_its_picture(wine):
     shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), folder)
     with open(os.path.join(folder, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
         f.write("-1\n25\n0\n0\n0\n0\n1\ndefault.JPG\n")
-    err = os.path.join(wine.logs, "lone.err")
-    with open(err, "wb") as errors:
-        saver = subprocess.Popen(["wine", os.path.join(folder, "3dvoxtrass.scr")], env=wine.env, cwd=folder,
-                                 stdout=subprocess.DEVNULL, stderr=errors, stdin=subprocess.DEVNULL)
-        wears(wine, saver, "red", "a lone saver")
-    said = open(err, "rb").read().decode("latin-1")
+    saver = wine.saver(folder)
+    wears(wine, saver, "red", "a lone saver")
+    said = saver.stderr()
     check("default.JPG" not in said and "picture" not in said, "a lone saver says: %s" % said)
     shutil.rmtree(folder, ignore_errors=True)
 
@@ -278,7 +219,7 @@ def lone_saver_wears_its_picture(wine):
     make_jpeg(theirs, (20, 20, 230))
     shutil.copy(os.path.join(wine.build, "3dvoxtrass.scr"), system32)
     try:
-        saver = wine.start(system32, program="C:\\windows\\system32\\3dvoxtrass.scr")
+        saver = wine.saver(system32, program="C:\\windows\\system32\\3dvoxtrass.scr")
         wears(wine, saver, "red", "the installed saver beside another default.JPG")
     finally:
         os.remove(os.path.join(system32, "3dvoxtrass.scr"))
@@ -320,13 +261,13 @@ def hostile_files(wine):
         if text is not None:
             with open(os.path.join(folder, "3dvoxtrass.cfg"), "w", newline="\r\n") as f:
                 f.write(text)
-        saver = wine.start(folder)
+        saver = wine.saver(folder)
         try:
             wait_for_drawing(wine, saver, 60)
             time.sleep(2)
-            check(saver.poll() is None, "%s: the saver ended by itself" % name)
-            wine.xdotool("key", "Escape")
-            check(wait_end(saver) == 0, "%s: Escape did not end it with 0" % name)
+            check(saver.running(), "%s: the saver ended by itself" % name)
+            keys(wine.env, "Escape")
+            check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % name)
         except Failure as failure:
             raise Failure("%s: %s" % (name, failure))
         time.sleep(1)
@@ -335,15 +276,7 @@ def hostile_files(wine):
 
 def saver_squares(wine):
     """Geometry (x, y, width, height) of the saver's shown square windows."""
-    found = []
-    listing = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^3D Voxtra Screen Saver by"],
-                             env=wine.env, capture_output=True, text=True).stdout.split()
-    for window in listing:
-        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=wine.env,
-                             capture_output=True, text=True).stdout
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        found.append(tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
-    return found
+    return [window_geometry(wine.env, w) for w in windows_named(wine.env, "^3D Voxtra Screen Saver by")]
 
 
 def sharp_at_144_dpi(wine):
@@ -351,34 +284,31 @@ def sharp_at_144_dpi(wine):
     system's own reading of it finds; at 144 DPI (Wine's LogPixels) the saver
     draws its square in real pixels: as high as the screen and in its
     middle, the rest black."""
-    log = os.path.join(wine.logs, "manifest")
-    with open(log, "wb") as out:
-        subprocess.run(["wine", os.path.join(wine.build, "build", "window-texts.exe"), "--manifest",
-                        "Z:" + os.path.join(wine.build, "3dvoxtrass.scr").replace("/", "\\"), "dpiAware"],
-                       env=wine.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL, timeout=60)
-    said = open(log, "rb").read().decode("latin-1").strip()
+    reader = wine.run([os.path.join(wine.build, "build", "window-texts.exe"), "--manifest",
+                       "Z:" + os.path.join(wine.build, "3dvoxtrass.scr").replace("/", "\\"), "dpiAware"])
+    said = reader.output().strip()
     check(said == "true/pm", "the saver's manifest gives dpiAware %r, not per-monitor" % said)
     key = "HKCU\\Control Panel\\Desktop"
-    check(wine.quiet(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"], 60) == 0,
+    check(wine.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"]).status() == 0,
           "cannot set LogPixels")
-    wine.quiet(["wineserver", "-k"], 60)
+    wine.server("-k")
     try:
         folder = wine.folder()
-        saver = wine.start(folder)
+        saver = wine.saver(folder)
         wait_for_drawing(wine, saver)
         time.sleep(2)
-        width, height, _ = wine.screen()
+        width, height = wine.display.screen
         side = min(width, height)
         squares = saver_squares(wine)
         check(squares == [((width - side) // 2, (height - side) // 2, side, side)],
               "at 144 DPI the saver's square is %s on a %dx%d screen" % (squares, width, height))
-        check(lit_fraction(wine, ((width - side) // 2, 0, (width + side) // 2, side)) > 0.01, "nothing drawn")
+        check(lit_fraction(wine, ((width - side) // 2, 0, side, side)) > 0.01, "nothing drawn")
         check(lit_fraction(wine, (0, 0, (width - side) // 2, height)) == 0, "the left of the screen is not black")
-        wine.xdotool("key", "Escape")
-        check(wait_end(saver) == 0, "Escape did not end it with 0")
+        keys(wine.env, "Escape")
+        check(saver.wait(20) == 0, "Escape did not end it with 0")
     finally:
-        wine.quiet(["wine", "reg", "delete", key, "/v", "LogPixels", "/f"], 60)
-        wine.quiet(["wineserver", "-k"], 60)
+        wine.run(["reg", "delete", key, "/v", "LogPixels", "/f"])
+        wine.server("-k")
 
 
 def make_jpeg(path, colour):
@@ -390,24 +320,20 @@ def make_jpeg(path, colour):
     os.remove(ppm)
 
 
-CASES = {f.__name__: f for f in (switches, configuration_program_lookup, keys_and_buttons,
-                                  settings_where_windows_starts_it, lone_saver_wears_its_picture, hostile_files,
-                                  sharp_at_144_dpi)}
+def in_prefix(case, screen=SCREEN):
+    """case(wine) with the prefix beside the build, on its own display."""
+    def run(build):
+        wine = SaverWine(build, screen)
+        try:
+            case(wine)
+        finally:
+            wine.close()
+    return run
 
 
-def main():
-    build, case = sys.argv[1], sys.argv[2]
-    wine = Wine(build)
-    try:
-        CASES[case](wine)
-    except Failure as failure:
-        print("FAIL %s: %s" % (case, failure))
-        return 1
-    finally:
-        wine.close()
-    print("ok %s" % case)
-    return 0
-
+CASES = {f.__name__: in_prefix(f) for f in (switches, configuration_program_lookup, keys_and_buttons,
+                                             settings_where_windows_starts_it, lone_saver_wears_its_picture,
+                                             hostile_files, sharp_at_144_dpi)}
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_case(__doc__, CASES, 1)
