@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every Windows test, under Wine on private virtual displays, on what
 # tools/build-windows.sh left in BUILD_WINDOWS_DIR (default build-windows):
-# the platform's files, the saver end to end, the settings dialog and the
+# the toolchain, the platform's files, the saver end to end, the settings dialog and the
 # setup program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,6 +14,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$out/wineboot.log" 2>&1
     wineserver -w
 fi
+
+echo "--- toolchain check"
+"$root/tests/windows/smoke_test.sh" "$out"
 
 echo "--- platform files"
 (cd "$out/build" && ctest --output-on-failure --timeout 300)
