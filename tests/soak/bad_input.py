@@ -90,7 +90,7 @@ CASES = [
 ]
 
 
-def orange(pixel):
+def is_orange(pixel):
     r, g, b = pixel
     return r > 80 and 0.25 * r < g < 0.8 * r and b < 0.4 * r
 
@@ -98,7 +98,7 @@ def orange(pixel):
 def screen(display_name):
     """(share of lit pixels, number of orange pixels) of the whole screen."""
     shot = harness.screenshot(display_name)
-    return shot.not_black() / max(1, shot.width * shot.height), shot.count(orange)
+    return shot.not_black() / max(1, shot.width * shot.height), shot.count(is_orange)
 
 
 def counters(path):
@@ -110,7 +110,7 @@ def counters(path):
         return 0, 0
 
 
-def run_case(saver, tools, case, base, display):
+def run_case(saver, tools, case, base, env):
     name, config, files, textured, reported = case
     folder = tempfile.mkdtemp(dir=base)
     if config == "dir":
@@ -130,8 +130,6 @@ def run_case(saver, tools, case, base, display):
             with open(target, "wb") as f:
                 f.write(content)
     count_file = os.path.join(folder, "..", os.path.basename(folder) + ".counters")
-    # What is preloaded into the saver stays out of the X tools.
-    env = dict(harness.plain_env(), DISPLAY=display.name)
     run_env = dict(env, VOXTRA_SOAK_COUNTERS=count_file)
     run_env["LD_PRELOAD"] = " ".join(p for p in (os.path.join(tools, "frame_counter.so"),
                                                  os.environ.get("LD_PRELOAD", "")) if p)
@@ -142,7 +140,7 @@ def run_case(saver, tools, case, base, display):
         began = time.monotonic()
         first, first_idles = counters(count_file)
         time.sleep(RUN_SECONDS)
-        lit, orange_pixels = screen(display.name)
+        lit, orange = screen(env["DISPLAY"])
         last, idles = counters(count_file)
         seconds = time.monotonic() - began
         if not saver_process.running():
@@ -153,10 +151,10 @@ def run_case(saver, tools, case, base, display):
             raise Failure("neither a frame nor an idle call in %.1f s" % seconds)
         if lit < 0.002:
             raise Failure("the screen is black")
-        if textured is True and orange_pixels < 300:
-            raise Failure("settled cells do not wear the picture (%d orange pixels)" % orange_pixels)
-        if textured is False and orange_pixels > 100:
-            raise Failure("settled cells wear a picture (%d orange pixels)" % orange_pixels)
+        if textured is True and orange < 300:
+            raise Failure("settled cells do not wear the picture (%d orange pixels)" % orange)
+        if textured is False and orange > 100:
+            raise Failure("settled cells wear a picture (%d orange pixels)" % orange)
         harness.xdotool(env, "key", "q")
         status = saver_process.wait(30)
         message = saver_process.stderr().strip()
@@ -167,7 +165,7 @@ def run_case(saver, tools, case, base, display):
             raise Failure("the unusable picture was not reported")
         if not reported and refusals:
             raise Failure("a picture was reported: " + refusals[0])
-        shown = "orange picture worn" if orange_pixels >= 300 else "no orange on screen"
+        shown = "orange picture worn" if orange >= 300 else "no orange on screen"
         detail = refusals[0].split("cannot be used: ", 1)[1] if refusals else ""
         return "%.0f frames/s, %s%s" % ((last - first) / seconds, shown, "; " + detail if detail else "")
     finally:
@@ -190,13 +188,15 @@ def main():
                     os.path.join(HERE, "make_pictures.c"), "-ljpeg"], check=True)
     subprocess.run([os.path.join(tools, "make_pictures"), tools], check=True)
     display = Display(SCREEN)
+    # What is preloaded into the saver stays out of the X tools.
+    env = dict(harness.plain_env(), DISPLAY=display.name)
     passed = failed = 0
     try:
         for case in CASES:
             if only not in case[0]:
                 continue
             try:
-                result = run_case(saver, tools, case, base, display)
+                result = run_case(saver, tools, case, base, env)
                 passed += 1
                 print("ok   %-46s %s" % (case[0], result), flush=True)
             except Failure as failure:
