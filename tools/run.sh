@@ -42,7 +42,7 @@ if ! kill -0 "$saver" 2>/dev/null; then
     exit "$status"
 fi
 shot="$run/screenshot.png"
-python3 "$root/tests/e2e/xclient.py" "$shot" >/dev/null
+python3 "$root/tests/support/harness.py" screenshot "$shot" >/dev/null
 kill "$saver"
 wait "$saver" 2>/dev/null || true
 echo "Screenshot: $shot"

@@ -127,19 +127,7 @@ saver_pid=$!
 # frames idle-calls
 read_counters() { od -An -t u8 -N 16 "$counters" 2>/dev/null | awk '{ print $1 + 0, $2 + 0 }'; }
 # md5 of the screen's pixels, and the share of them that is not black, in percent
-screen_state() {
-    xwd -root -silent >"$work/screen.xwd"
-    python3 - "$work/screen.xwd" <<'PY'
-import array, hashlib, struct, sys
-data = open(sys.argv[1], "rb").read()
-header_size, = struct.unpack(">I", data[0:4])
-ncolors, = struct.unpack(">I", data[76:80])
-pixels = data[header_size + 12 * ncolors:]
-words = array.array("I", pixels[: len(pixels) // 4 * 4])
-lit = 100.0 * (len(words) - words.count(0)) / max(1, len(words))
-print(hashlib.md5(pixels).hexdigest()[:12], "%.1f" % lit)
-PY
-}
+screen_state() { python3 "$root/tests/support/harness.py" state; }
 
 for _ in $(seq 1 600); do
     read -r frames _ < <(read_counters || echo "0 0")

@@ -5,7 +5,7 @@ step and not many more, keeps below a whole core, and a key still ends
 it at once. Counted by bench/saver/PaceProbe.cpp, preloaded. The bounds are
 generous on purpose; the figures themselves come from tools/measure_cpu.py.
 
-usage: idle_e2e.py SAVER PICTURE PROBE
+usage: idle_e2e.py SAVER PICTURE PROBE idle_saver_sleeps
 """
 import os
 import struct
@@ -14,9 +14,13 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import harness  # noqa: E402
 import saver_e2e  # noqa: E402
-from saver_e2e import Failure, check  # noqa: E402
+from harness import check  # noqa: E402
+from saver_e2e import TITLE  # noqa: E402
 
 SECONDS = 10.0
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -42,8 +46,7 @@ def symbols(saver):
 
 
 def idle_saver_sleeps(saver, picture, probe):
-    saver_e2e.SCREEN = (1920, 1080)
-    display = saver_e2e.Display()
+    display = harness.Display((1920, 1080))
     try:
         env = display.env()
         handle, path = tempfile.mkstemp(prefix="voxtra-counters-")
@@ -51,13 +54,12 @@ def idle_saver_sleeps(saver, picture, probe):
         preload = " ".join(p for p in (probe, os.environ.get("LD_PRELOAD", "")) if p)
         run = saver_e2e.Saver(saver, picture, [], dict(env, LD_PRELOAD=preload, VOXTRA_PROBE_COUNTERS=path,
                                                       VOXTRA_PROBE_SYMBOLS=symbols(saver)))
-        run.env = env  # the tools run without the probe
         try:
-            saver_e2e.find_window(run)
+            harness.wait_for_window(env, TITLE, program=run)
             saver_e2e.wait_for_picture(env)
-            t0, c0, s0 = time.monotonic(), counters(path), cpu_seconds(run.process.pid)
+            t0, c0, s0 = time.monotonic(), counters(path), cpu_seconds(run.pid)
             saver_e2e.still_running(run, SECONDS)
-            t1, c1, s1 = time.monotonic(), counters(path), cpu_seconds(run.process.pid)
+            t1, c1, s1 = time.monotonic(), counters(path), cpu_seconds(run.pid)
             span = t1 - t0
             frames, idle, steps, spins = ((b - a) / span for a, b in zip(c0, c1))
             cpu = 100 * (s1 - s0) / span
@@ -73,8 +75,8 @@ def idle_saver_sleeps(saver, picture, probe):
             # ...and between them the saver sleeps (a busy loop takes a whole core or more).
             check(cpu < 100, "the saver keeps a core busy: " + report)
             pressed = time.monotonic()
-            saver_e2e.tool(env, "xdotool", "key", "q")
-            saver_e2e.ended_with_zero(run, "key q")
+            harness.keys(env, "q")
+            run.ended_with(0, "key q", 10)
             ended = time.monotonic() - pressed
             check(ended < 5, "the key took %.1f s to end the saver" % ended)
         finally:
@@ -84,17 +86,5 @@ def idle_saver_sleeps(saver, picture, probe):
         display.close()
 
 
-def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    saver, picture, probe = (os.path.abspath(a) for a in sys.argv[1:])
-    try:
-        idle_saver_sleeps(saver, picture, probe)
-    except Failure as failure:
-        print("FAIL idle_saver_sleeps: %s" % failure)
-        sys.exit(1)
-    print("PASS idle_saver_sleeps")
-
-
 if __name__ == "__main__":
-    main()
+    harness.run_case(__doc__, {"idle_saver_sleeps": idle_saver_sleeps}, 3)

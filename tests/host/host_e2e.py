@@ -11,16 +11,17 @@ usage: host_e2e.py SAVER PICTURE CASE
 """
 import os
 import signal
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import xclient  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import harness  # noqa: E402
 import xhost  # noqa: E402
-from saver_e2e import Display, Failure, Saver, check, run_case  # noqa: E402
+from harness import Display, check, run_case  # noqa: E402
+from saver_e2e import Saver  # noqa: E402
 
 VARIABLE = "XSCREENSAVER_WINDOW"
 
@@ -68,17 +69,17 @@ class Session:
 def saver_child(host, run, size=None, timeout=20.0):
     """The saver's window: the one child of the host window, once it has the
     given size (default: the host's)."""
-    deadline = time.monotonic() + timeout
-    children = []
-    while time.monotonic() < deadline:
-        if not run.running():
-            raise Failure("the saver ended: %s" % (run.wait(5),))
+    def one_child():
         children = host.children()
         if len(children) == 1 and host.size(children[0]) == (size or host.size(host.window)):
             return children[0]
-        time.sleep(0.1)
-    raise Failure("the host window's children %s never became one window of %s"
-                  % ([(hex(c), host.size(c)) for c in children], size or host.size(host.window)))
+        return None
+
+    def problem():
+        return ("the host window's children %s never became one window of %s"
+                % ([(hex(c), host.size(c)) for c in host.children()], size or host.size(host.window)))
+
+    return harness.wait_until(one_child, timeout, problem, run)
 
 
 def lit_box(display_name, host, size):
@@ -86,19 +87,8 @@ def lit_box(display_name, host, size):
     host window's area of the screen, in the host's coordinates. The ticker's
     pure white text is left out: OpenGL does not clip bitmaps to the
     viewport, so its descenders may reach a row or two below the square."""
-    width, _, rgb = xclient.capture(display_name)
-    left, top = host.place
-    w, h = size
-    count, box = 0, [w, h, -1, -1]
-    for y in range(h):
-        start = ((top + y) * width + left) * 3
-        row = rgb[start:start + w * 3]
-        for x in range(w):
-            pixel = row[3 * x:3 * x + 3]
-            if max(pixel) > 40 and pixel != b"\xff\xff\xff":
-                count += 1
-                box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
-    return count, box
+    return harness.screenshot(display_name).bounds(lambda pixel: harness.lit(pixel) and pixel != b"\xff\xff\xff",
+                                                   host.place + tuple(size))
 
 
 def shows_well_centred(display_name, host, size, timeout=20.0):
@@ -118,10 +108,13 @@ def shows_well_centred(display_name, host, size, timeout=20.0):
             return "in a %dx%d host the lit pixels span %s, the square viewport is %s" % (w, h, box, square)
         return None
 
-    deadline = time.monotonic() + timeout
-    while problem() is not None:
-        check(time.monotonic() < deadline, problem())
-        time.sleep(0.2)
+    problems = []
+
+    def well_shown():
+        problems.append(problem())
+        return problems[-1] is None
+
+    harness.wait_until(well_shown, timeout, lambda: problems[-1], interval=0.2)
     for _ in range(3):
         time.sleep(0.3)
         found = problem()
@@ -141,10 +134,8 @@ def preview_centred(saver, picture):
         run = session.saver(saver, picture, hex(host.window), ["--window-id", hex(host.window)])
         saver_child(host, run)
         shows_well_centred(session.display.name, host, (320, 240))
-        subprocess.run(["xdotool", "mousemove", "260", "170", "click", "1"],
-                       env=session.display.env(), check=True, timeout=15)
-        code, output = run.wait(10)
-        check(code == 0, "mouse button in the preview: status %d\n%s" % (code, output))
+        harness.xdotool(session.display.env(), "mousemove", "260", "170", "click", "1")
+        run.ended_with(0, "mouse button in the preview", 10)
         session.check_top_level()
     finally:
         session.close()
@@ -178,7 +169,7 @@ def host_destroyed(saver, picture):
         shows_well_centred(session.display.name, host, (400, 300))
         started = time.monotonic()
         host.destroy()
-        code, output = run.wait(10)
+        code, output = run.wait(10), run.output()
         print("ended %.2f s after the host window was destroyed" % (time.monotonic() - started))
         check(code == 0, "status %d after the host window was destroyed\n%s" % (code, output))
         check(len(output.splitlines()) <= 1, "more than one line of output: %r" % output)
@@ -196,9 +187,9 @@ def sigterm(saver, picture):
         saver_child(host, run)
         shows_well_centred(session.display.name, host, (320, 240))
         run.process.send_signal(signal.SIGTERM)
-        code, output = run.wait(10)
+        code = run.wait(10)
         check(code == -signal.SIGTERM, "status %d after SIGTERM, expected death by the signal\n%s"
-              % (code, output))
+              % (code, run.output()))
         session.check_top_level()
     finally:
         session.close()
@@ -239,13 +230,13 @@ def bad_values(saver, picture):
         ]
         for args, value, shown in cases:
             run = session.saver(saver, picture, value, args)
-            out, err = run.process.communicate(timeout=10)
-            code, lines = run.process.returncode, err.decode(errors="replace").splitlines()
+            code, out, err = run.wait(10), run.stdout(), run.stderr()
+            lines = err.splitlines()
             what = (args, value)
             check(code == 1, "%r: status %d, expected 1\n%r" % (what, code, err))
             check(len(lines) == 1 and shown in lines[0],
                   "%r: expected one line on standard error naming %s, got %r" % (what, shown, err))
-            check(out == b"", "%r: standard output %r" % (what, out))
+            check(out == "", "%r: standard output %r" % (what, out))
         check(not input_only.children(), "a window was made inside the input-only host")
         session.check_top_level()
     finally:
@@ -266,7 +257,7 @@ def two_savers(saver, picture):
         shows_well_centred(session.display.name, first, (320, 240))
         shows_well_centred(session.display.name, second, (480, 360))
         run_first.process.send_signal(signal.SIGTERM)
-        code, _ = run_first.wait(10)
+        code = run_first.wait(10)
         check(code == -signal.SIGTERM, "first saver: status %d" % code)
         check(not first.children(), "the ended saver's window is still in its host")
         before = lit_box(session.display.name, second, (480, 360))

@@ -23,9 +23,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
-import xclient  # noqa: E402
 import xhost  # noqa: E402
-from saver_e2e import TITLE, Display, Failure, Saver, check, ended_with_zero, run_case, still_running, tool  # noqa: E402
+from harness import Display, check, run_case  # noqa: E402
+from saver_e2e import TITLE, Saver, still_running  # noqa: E402
 
 MAGENTA = 0xFF00FF
 # One wide screen cut in two monitors, neither of them primary.
@@ -40,7 +40,19 @@ def centre(box):
     return x + w // 2, y + h // 2
 
 
-class Desk:
+class Tools:
+    """The tools a desk's tests run on its display, as the desk's user."""
+
+    env, as_user = None, {}
+
+    def run(self, *command):
+        return harness.run_ok(self.env, *command, **self.as_user)
+
+    def xdotool(self, *args):
+        harness.xdotool(self.env, *args, **self.as_user)
+
+
+class Desk(Tools):
     """A private display with a magenta root, its monitors and, when named,
     a window manager."""
 
@@ -55,12 +67,6 @@ class Desk:
         if manager:
             self.start_manager(manager)
 
-    def run(self, *command):
-        result = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=30)
-        check(result.returncode == 0, "%s: status %d\n%s" % (" ".join(command), result.returncode,
-                                                            result.stdout + result.stderr))
-        return result.stdout
-
     def monitor(self, name, box, output, primary=False):
         """Adds or replaces a RandR monitor; xrandr takes a star before the
         name for the primary one."""
@@ -72,14 +78,10 @@ class Desk:
         # Each with its default settings, outside any session.
         command = {"openbox": ["openbox", "--sm-disable"],
                    "xfwm4": ["xfwm4", "--sm-client-disable"]}[manager]
-        self.manager = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                                capture_output=True, text=True).stdout:
-            check(self.manager.poll() is None, "%s ended with %s" % (manager, self.manager.returncode))
-            check(time.monotonic() < deadline, "%s did not take the screen" % manager)
-            time.sleep(0.1)
+        self.manager = harness.Program(command, self.env)
+        harness.wait_until(lambda: "window id" in harness.run(self.env, "xprop", "-root",
+                                                              "_NET_SUPPORTING_WM_CHECK")[1],
+                           20, "%s did not take the screen" % manager, self.manager)
 
     def saver(self, saver, picture):
         run = Saver(saver, picture, [], self.env)
@@ -87,11 +89,7 @@ class Desk:
         return run
 
     def capture(self):
-        return xclient.capture(self.display.name)
-
-    def xdotool(self, *args):
-        code, out = tool(self.env, "xdotool", *args)
-        check(code == 0, "xdotool %s: status %d %s" % (" ".join(args), code, out))
+        return harness.screenshot(self.display.name)
 
     def window(self, box, background):
         """An ordinary window mapped over box, as an application maps one."""
@@ -105,12 +103,12 @@ class Desk:
         for window in self.windows:
             window.close()
         if self.manager:
-            harness.end(self.manager)
+            self.manager.close()
         self.x.close()
         self.display.close()
 
 
-class SwayDesk:
+class SwayDesk(Tools):
     """sway with two headless 1280 x 720 outputs side by side on a magenta
     background, and its XWayland, which takes a free display of its own
     choosing. sway refuses root: run as root, it runs as an unprivileged
@@ -140,46 +138,24 @@ class SwayDesk:
                 os.chown(path, *self.user)
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD")}
         base.update(HOME=self.runtime, XDG_RUNTIME_DIR=self.runtime, USER=name, LOGNAME=name)
-        self.log = open(os.path.join(self.runtime, "sway.log"), "w+")
-        self.compositor = subprocess.Popen(
-            ["sway", "-c", config], env=dict(base, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS="2",
-                                             WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
-            stdout=self.log, stderr=subprocess.STDOUT, **self.as_user)
+        self.compositor = harness.Program(
+            ["sway", "-c", config], dict(base, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS="2",
+                                         WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"), **self.as_user)
         number_file = os.path.join(self.runtime, "x")
         deadline = time.monotonic() + 30
-        while not os.path.exists(number_file):
-            check(self.compositor.poll() is None, "sway ended: %s" % self.output())
-            check(time.monotonic() < deadline, "sway gave no X display: %s" % self.output())
-            time.sleep(0.1)
+        harness.wait_until(lambda: os.path.exists(number_file), 30,
+                           lambda: "sway gave no X display: %s" % self.compositor.output_tail(), self.compositor)
         with open(number_file) as f:
             display = f.read().strip()
         sockets = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if not p.endswith(".lock")]
         ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
         check(sockets and ipc, "sway's sockets are missing: %s" % os.listdir(self.runtime))
-        self.env = dict(base, DISPLAY=display, WAYLAND_DISPLAY=os.path.basename(sockets[0]), SWAYSOCK=ipc[0],
-                        LIBGL_ALWAYS_SOFTWARE="1", LD_PRELOAD=os.environ.get("LD_PRELOAD", ""))
-        asan = self.env.get("ASAN_OPTIONS", "")
-        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        while self.command("xdpyinfo").returncode != 0:
-            check(time.monotonic() < deadline, "XWayland %s does not answer: %s" % (display, self.output()))
-            time.sleep(0.1)
-
-    def output(self):
-        self.log.seek(0)
-        return self.log.read()[-3000:]
-
-    def command(self, *command):
-        return subprocess.run(list(command), env=self.env, capture_output=True, timeout=30, **self.as_user)
-
-    def run(self, *command):
-        result = self.command(*command)
-        check(result.returncode == 0, "%s: status %d\n%s" % (" ".join(command), result.returncode,
-                                                            (result.stdout + result.stderr).decode()))
-        return result.stdout.decode()
-
-    def swaymsg(self, *words):
-        result = self.command("swaymsg", "--", *words)
-        check(result.returncode == 0, "swaymsg %s: %s" % (" ".join(words), result.stdout + result.stderr))
+        self.env = harness.program_env(dict(base, WAYLAND_DISPLAY=os.path.basename(sockets[0]), SWAYSOCK=ipc[0],
+                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
+        harness.wait_until(lambda: harness.run(self.env, "xdpyinfo", **self.as_user)[0] == 0,
+                           max(0, deadline - time.monotonic()),
+                           lambda: "XWayland %s does not answer: %s" % (display, self.compositor.output_tail()),
+                           self.compositor)
 
     def reachable(self, program):
         """A copy of program that the unprivileged user can run: the build
@@ -199,22 +175,18 @@ class SwayDesk:
         return run
 
     def capture(self):
-        """(width, height, rgb) of every output, as the compositor shows them."""
-        shot = self.command("grim", "-t", "ppm", "-")
+        """Every output, as the compositor shows them."""
+        shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True, timeout=30,
+                              **self.as_user)
         check(shot.returncode == 0, "grim: %s" % shot.stderr)
         magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
         check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
-        return int(width), int(height), rgb
-
-    def xdotool(self, *args):
-        result = self.command("xdotool", *args)
-        check(result.returncode == 0, "xdotool %s: %s" % (" ".join(args), result.stderr))
+        return harness.Screenshot(int(width), int(height), rgb)
 
     def close(self):
         for run in self.savers:
             run.close()
-        harness.end(self.compositor)
-        self.log.close()
+        self.compositor.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -222,7 +194,8 @@ def coverage(desk, well):
     """(problem, lit bytes in the square): problem is None when the screen
     shows the well in the centred square of the well's monitor and is black
     everywhere else; else it says what is wrong."""
-    width, height, rgb = desk.capture()
+    shot = desk.capture()
+    width, height, rgb = shot.width, shot.height, shot.rgb
     x, y, w, h = well
     side = min(w, h)
     left, top = x + (w - side) // 2, y + (h - side) // 2
@@ -250,19 +223,14 @@ def coverage_problem(desk, well):
 
 def wait_covered(desk, run, well, timeout, what):
     """Waits until the screen shows the well on the monitor well and black
-    elsewhere; returns how long it took. run, when given, must not end
-    meanwhile."""
-    started = time.monotonic()
-    problem = "not looked at"
-    while time.monotonic() - started < timeout:
-        if run and not run.running():
-            raise Failure("%s: the saver ended: %s" % (what, run.wait(5),))
-        looked = time.monotonic() - started
-        problem = coverage_problem(desk, well)
-        if problem is None:
-            return looked
-        time.sleep(0.05)
-    raise Failure("%s: after %.1f s %s" % (what, timeout, problem))
+    elsewhere. run, when given, must not end meanwhile."""
+    problems = []
+
+    def covered():
+        problems.append(coverage_problem(desk, well))
+        return problems[-1] is None
+
+    harness.wait_until(covered, timeout, lambda: "%s: %s" % (what, problems[-1]), run, interval=0.05)
 
 
 def monitors(desk):
@@ -305,13 +273,9 @@ def wait_followed(desk, run, well, what, layout=None):
 
 def wait_grabs(desk, run):
     """Waits until the saver holds the keyboard and the pointer."""
-    deadline = time.monotonic() + 10
-    while desk.x.input_held_elsewhere() != (True, True):
-        if not run.running():
-            raise Failure("the saver ended: %s" % (run.wait(5),))
-        check(time.monotonic() < deadline, "keyboard and pointer held by another client: %s"
-              % (desk.x.input_held_elsewhere(),))
-        time.sleep(0.1)
+    harness.wait_until(lambda: desk.x.input_held_elsewhere() == (True, True), 10,
+                       lambda: "keyboard and pointer held by another client: %s" % (desk.x.input_held_elsewhere(),),
+                       run)
 
 
 # Each run: where the pointer is at start, the primary monitor (None: none,
@@ -378,7 +342,7 @@ def run_each(desk, saver, picture, runs, where):
         check(coverage_problem(desk, start) is None,
               "%s: pointer moved: %s" % (what, coverage_problem(desk, start)))
         desk.xdotool(*ending)
-        ended_with_zero(run, "%s: %s on the other monitor" % (what, " ".join(ending)))
+        run.ended_with(0, "%s: %s on the other monitor" % (what, " ".join(ending)), 10)
 
 
 def no_window_manager(saver, picture):
@@ -432,11 +396,11 @@ def display_changes(saver, picture):
                 else:
                     desk.run("xrandr", *command)
             print("%s: followed within %.2f s" % (what, wait_followed(desk, run, well, what)))
-            before = desk.capture()[2]
+            before = desk.capture().rgb
             time.sleep(0.5)
-            check(desk.capture()[2] != before, "%s: the saver stopped drawing" % what)
+            check(desk.capture().rgb != before, "%s: the saver stopped drawing" % what)
         desk.xdotool("key", "q")
-        ended_with_zero(run, "a key after the display changes")
+        run.ended_with(0, "a key after the display changes", 10)
     finally:
         desk.close()
 
@@ -467,10 +431,10 @@ def sway(saver, picture):
              [LEFT, RIGHT], LEFT),
         ]
         for what, command, layout, well in changes:
-            desk.swaymsg(*command)
+            desk.run("swaymsg", "--", *command)
             print("%s: followed within %.2f s" % (what, wait_followed(desk, run, well, what, layout)))
         desk.xdotool("key", "q")
-        ended_with_zero(run, "a key after the outputs changed")
+        run.ended_with(0, "a key after the outputs changed", 10)
 
         # The recipe in docs/linux.md: swayidle starts the saver once the
         # desktop has been idle (here for a second); a key ends it with 0.
@@ -478,20 +442,18 @@ def sway(saver, picture):
         shutil.copy(picture, desk.runtime)
         if desk.user:
             os.chown(os.path.join(desk.runtime, os.path.basename(picture)), *desk.user)
-        idle = subprocess.Popen(["swayidle", "-w", "timeout", "1", "%s & echo $! >%s; wait $!; echo $? >%s"
-                                 % (saver, pid, status)], cwd=desk.runtime, env=desk.env, **desk.as_user)
+        idle = harness.Program(["swayidle", "-w", "timeout", "1", "%s & echo $! >%s; wait $!; echo $? >%s"
+                                % (saver, pid, status)], desk.env, cwd=desk.runtime, **desk.as_user)
         try:
             wait_covered(desk, None, LEFT, 30, "started by swayidle")
             desk.xdotool("key", "Escape")
-            deadline = time.monotonic() + 10
-            while not os.path.exists(status) or not open(status).read().endswith("\n"):
-                check(time.monotonic() < deadline, "the saver swayidle started did not end at a key")
-                time.sleep(0.1)
+            harness.wait_until(lambda: os.path.exists(status) and open(status).read().endswith("\n"), 10,
+                               "the saver swayidle started did not end at a key", idle)
             check(open(status).read().strip() == "0", "swayidle's saver ended with %s" % open(status).read())
         finally:
             if not os.path.exists(status) and os.path.exists(pid):
                 os.kill(int(open(pid).read()), 9)
-            harness.end(idle)
+            idle.close()
     finally:
         desk.close()
 

@@ -13,7 +13,6 @@ and the key q must end it with status 0.
 usage: bad_input.py SAVER [CASE-NAME-PART]
 Prints one line per case, and 'bad input: N passed, M failed' at the end.
 """
-import collections
 import os
 import random
 import shutil
@@ -24,6 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 from harness import Display, Failure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -90,42 +90,15 @@ CASES = [
 ]
 
 
-def display_env(display):
-    env = dict(os.environ, DISPLAY=display.name)
-    env.pop("LD_PRELOAD", None)  # what is preloaded into the saver stays out of the X tools
-    return env
+def is_orange(pixel):
+    r, g, b = pixel
+    return r > 80 and 0.25 * r < g < 0.8 * r and b < 0.4 * r
 
 
-def screen(env, path):
+def screen(display_name):
     """(share of lit pixels, number of orange pixels) of the whole screen."""
-    with open(path, "wb") as out:
-        subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=out, check=True)
-    data = open(path, "rb").read()
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height, byte_order = header[0], header[4], header[5], header[7]
-    bits_per_pixel, bytes_per_line, ncolors = header[11], header[12], header[19]
-    if bits_per_pixel not in (24, 32):
-        raise Failure("unexpected screen format of %d bits a pixel" % bits_per_pixel)
-    step = bits_per_pixel // 8
-    pixels = data[header_size + 12 * ncolors:]
-    counts = collections.Counter()
-    for y in range(height):
-        row = pixels[y * bytes_per_line: y * bytes_per_line + width * step]
-        counts.update(row[i:i + step] for i in range(0, len(row), step))
-    red, green, blue = header[14], header[15], header[16]
-    lit = orange = 0
-    for key, n in counts.items():
-        w = int.from_bytes(key, "little" if byte_order == 0 else "big")
-        r, g, b = (w & red) >> _shift(red), (w & green) >> _shift(green), (w & blue) >> _shift(blue)
-        if r or g or b:
-            lit += n
-        if r > 80 and 0.25 * r < g < 0.8 * r and b < 0.4 * r:
-            orange += n
-    return lit / max(1, width * height), orange
-
-
-def _shift(mask):
-    return (mask & -mask).bit_length() - 1
+    shot = harness.screenshot(display_name)
+    return shot.not_black() / max(1, shot.width * shot.height), shot.count(is_orange)
 
 
 def counters(path):
@@ -160,26 +133,18 @@ def run_case(saver, tools, case, base, env):
     run_env = dict(env, VOXTRA_SOAK_COUNTERS=count_file)
     run_env["LD_PRELOAD"] = " ".join(p for p in (os.path.join(tools, "frame_counter.so"),
                                                  os.environ.get("LD_PRELOAD", "")) if p)
-    err_path = os.path.join(base, os.path.basename(folder) + ".err")
-    with open(err_path, "wb") as err:
-        saver_process = subprocess.Popen([saver], cwd=folder, env=run_env, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=err)
+    saver_process = harness.Program([saver], run_env, cwd=folder, name="the saver")
     try:
-        deadline = time.monotonic() + 60
-        while counters(count_file)[0] == 0:
-            if saver_process.poll() is not None:
-                raise Failure("ended with status %d before its first frame" % saver_process.returncode)
-            if time.monotonic() > deadline:
-                raise Failure("no frame within 60 s")
-            time.sleep(0.05)
+        harness.wait_until(lambda: counters(count_file)[0] > 0, 60, "no frame within 60 s", saver_process,
+                           interval=0.05)
         began = time.monotonic()
         first, first_idles = counters(count_file)
         time.sleep(RUN_SECONDS)
-        lit, orange = screen(env, os.path.join(base, "screen.xwd"))
+        lit, orange = screen(env["DISPLAY"])
         last, idles = counters(count_file)
         seconds = time.monotonic() - began
-        if saver_process.poll() is not None:
-            raise Failure("ended by itself with status %d" % saver_process.returncode)
+        if not saver_process.running():
+            raise Failure("ended by itself with status %d" % saver_process.status())
         # A scene that cannot change (pauses and spin periods of 24 days) is
         # not drawn again, but the idle loop keeps turning.
         if last <= first and idles <= first_idles:
@@ -190,12 +155,9 @@ def run_case(saver, tools, case, base, env):
             raise Failure("settled cells do not wear the picture (%d orange pixels)" % orange)
         if textured is False and orange > 100:
             raise Failure("settled cells wear a picture (%d orange pixels)" % orange)
-        subprocess.run(["xdotool", "key", "q"], env=env, check=True)
-        try:
-            status = saver_process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the key q did not end it")
-        message = open(err_path, "rb").read().decode("utf-8", "replace").strip()
+        harness.xdotool(env, "key", "q")
+        status = saver_process.wait(30)
+        message = saver_process.stderr().strip()
         if status != 0:
             raise Failure("the key q ended it with status %d: %s" % (status, message[-2000:]))
         refusals = [line for line in message.splitlines() if "cannot be used" in line]
@@ -207,9 +169,7 @@ def run_case(saver, tools, case, base, env):
         detail = refusals[0].split("cannot be used: ", 1)[1] if refusals else ""
         return "%.0f frames/s, %s%s" % ((last - first) / seconds, shown, "; " + detail if detail else "")
     finally:
-        if saver_process.poll() is None:
-            saver_process.kill()
-            saver_process.wait()
+        saver_process.close()
 
 
 def main():
@@ -228,7 +188,8 @@ def main():
                     os.path.join(HERE, "make_pictures.c"), "-ljpeg"], check=True)
     subprocess.run([os.path.join(tools, "make_pictures"), tools], check=True)
     display = Display(SCREEN)
-    env = display_env(display)
+    # What is preloaded into the saver stays out of the X tools.
+    env = dict(harness.plain_env(), DISPLAY=display.name)
     passed = failed = 0
     try:
         for case in CASES:
