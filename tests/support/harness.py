@@ -170,7 +170,10 @@ class Program:
             raise Failure("%s did not end within %.0f s\n%s" % (self.name, seconds, self.output_tail()))
 
     def ended_with(self, status, what, seconds=15):
-        code = self.wait(seconds)
+        try:
+            code = self.wait(seconds)
+        except Failure as failure:
+            raise Failure("%s: %s" % (what, failure))
         check(code == status, "%s: exit status %s, expected %d\n%s" % (what, code, status, self.output_tail()))
 
     def stdout(self):
