@@ -478,6 +478,12 @@ class Screenshot:
         channels = [int.from_bytes(self.rgb[c::3], "big") for c in range(3)]
         return n - (channels[0] | channels[1] | channels[2]).to_bytes(n, "big").count(0)
 
+    def crop(self, box):
+        """The part of the screen in box, as a Screenshot of its own."""
+        x0, y0, w, h = box
+        rows = (self.rgb[3 * ((y0 + y) * self.width + x0):3 * ((y0 + y) * self.width + x0 + w)] for y in range(h))
+        return Screenshot(w, h, b"".join(rows))
+
     def digest(self):
         return hashlib.md5(self.rgb).hexdigest()[:12]
 
