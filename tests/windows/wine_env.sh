@@ -20,6 +20,8 @@
 # Wine's output always goes to files: its background services inherit the
 # descriptors, and a pipe from them never reaches its end.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xdisplay.sh"
+
 wine_setup() {
     local out
     out=$(realpath "$1")
@@ -27,27 +29,12 @@ wine_setup() {
     export WINEDEBUG=-all
     export WINEARCH=win64
     export WINEPREFIX="$out/wineprefix"
-    # No window manager: Wine's windows go straight onto the X screen.
-    export LIBGL_ALWAYS_SOFTWARE=1
     WINE_LOG_DIR="$out/wine-logs"
     mkdir -p "$WINE_LOG_DIR"
 
-    # Xvfb picks a free display number and reports it, so parallel runs
-    # never race for one.
-    local numberFile n=""
-    numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-        3>"$numberFile" >"$WINE_LOG_DIR/xvfb.log" 2>&1 &
-    WINE_XVFB_PID=$!
     trap wine_teardown EXIT
-    for _ in $(seq 1 100); do
-        n=$(head -n 1 "$numberFile" 2>/dev/null || true)
-        [ -n "$n" ] && break
-        sleep 0.1
-    done
-    rm -f "$numberFile"
-    [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$n"
+    # No window manager: Wine's windows go straight onto the X screen.
+    start_private_display 1280x1024 || return 1
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Making the Wine prefix $WINEPREFIX"
@@ -67,7 +54,7 @@ wine_keep_server() {
 wine_teardown() {
     # Only our own prefix's server and our own Xvfb.
     [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
-    [ -n "${WINE_XVFB_PID:-}" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
+    [ -n "${VOXTRA_XVFB_PID:-}" ] && kill "$VOXTRA_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
 }
 
