@@ -28,56 +28,32 @@ import argparse
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TICKS = os.sysconf("SC_CLK_TCK")
-FIELDS = ("frames", "idle", "autoplay", "spin")
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-
-
-def read_counters(path):
-    with open(path, "rb") as f:
-        return struct.unpack("4Q", f.read(32))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "saver"))
+import harness  # noqa: E402
+from pace_probe import FIELDS, probe_env, read_counters  # noqa: E402
 
 
 def start_display(size):
+    """(environment, our own Xvfb or None): the display in DISPLAY when it
+    answers, else a private one of size WxH."""
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
     if env.get("DISPLAY") and subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
         return env, None
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            byte = pipe.read(1)
-            if not byte:
-                break
-            number += byte
-    env["DISPLAY"] = ":" + number.decode().strip()
-    for _ in range(100):
-        if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
-            break
-        time.sleep(0.1)
-    return env, server
+    display = harness.Display(tuple(int(v) for v in size.split("x")))
+    return dict(env, DISPLAY=display.name), display
 
 
 def server_pid(own):
     """The X server's process: our own, or the one VOXTRA_X_SERVER_PID names."""
     if own is not None:
-        return own.pid
+        return own.server.pid
     named = os.environ.get("VOXTRA_X_SERVER_PID", "")
     return int(named) if named.isdigit() else None
 
@@ -89,43 +65,31 @@ def build_probe(work):
     return probe
 
 
-def symbols(saver):
-    out = subprocess.run(["nm", saver], capture_output=True, text=True, check=True).stdout
-    found = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] in ("nextAutoplayTick", "viewState"):
-            found[parts[2]] = parts[0]
-    if len(found) != 2:
-        sys.exit("%s: symbols nextAutoplayTick and viewState not found (stripped?)" % saver)
-    return " ".join("%s=%s" % item for item in found.items())
-
-
 def one_run(saver, probe, env, xserver, args, work):
     folder = tempfile.mkdtemp(prefix="run-", dir=work)
     shutil.copy(os.path.join(ROOT, "default.JPG"), folder)
     counters = os.path.join(folder, "counters")
-    run_env = dict(env, LD_PRELOAD=probe, VOXTRA_PROBE_COUNTERS=counters,
-                   VOXTRA_PROBE_SYMBOLS=symbols(saver))
-    if args.seed is not None:
-        run_env["VOXTRA_PROBE_SEED"] = str(args.seed)
+    try:
+        run_env = probe_env(env, probe, saver, counters, args.seed)
+    except RuntimeError as problem:
+        sys.exit(str(problem))
     process = subprocess.Popen([saver], cwd=folder, env=run_env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(args.warmup)
         if process.poll() is not None:
             sys.exit("%s ended during the warm-up" % saver)
-        t0, c0, s0 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
-        x0 = cpu_seconds(xserver) if xserver else float("nan")
+        t0, c0, s0 = time.monotonic(), read_counters(counters), harness.cpu_seconds(process.pid)
+        x0 = harness.cpu_seconds(xserver) if xserver else float("nan")
         time.sleep(args.seconds)
-        t1, c1, s1 = time.monotonic(), read_counters(counters), cpu_seconds(process.pid)
-        x1 = cpu_seconds(xserver) if xserver else float("nan")
+        t1, c1, s1 = time.monotonic(), read_counters(counters), harness.cpu_seconds(process.pid)
+        x1 = harness.cpu_seconds(xserver) if xserver else float("nan")
         span = t1 - t0
         result = {"cpu": 100 * (s1 - s0) / span, "xcpu": 100 * (x1 - x0) / span}
         for name, a, b in zip(FIELDS, c0, c1):
             result[name] = (b - a) / span
         pressed = time.monotonic()
-        subprocess.run(["xdotool", "key", "q"], env=env, capture_output=True, timeout=15)
+        harness.xdotool(env, "key", "q", required=False)
         try:
             process.wait(timeout=20)
             result["key_ms"] = 1000 * (time.monotonic() - pressed)
@@ -176,8 +140,7 @@ def main():
                      m["key_ms"]))
     finally:
         if server is not None:
-            server.terminate()
-            server.wait()
+            server.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -31,16 +31,9 @@ import tempfile
 import threading
 import time
 
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import harness  # noqa: E402
+from harness import cpu_seconds  # noqa: E402
 
 
 def wine_processes(prefix):
@@ -129,22 +122,6 @@ class DamageCounter(threading.Thread):
         x11.XCloseDisplay(dpy)
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
-
-
 def loadavg():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -170,8 +147,7 @@ def measure(args, display, xserver, start, groups_of):
                   "wineserver": cpu.get("wineserver", 0.0), "other": cpu.get("other", 0.0),
                   "x": 100 * (x1 - x0) / span,
                   "fps": counter.count / args.seconds if counter.count is not None else float("nan")}
-        subprocess.run(["xdotool", "key", "q"], env=dict(os.environ, DISPLAY=display),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
+        harness.xdotool(dict(os.environ, DISPLAY=display), "key", "q", required=False)
         try:
             process.wait(20)
         except subprocess.TimeoutExpired:
@@ -196,7 +172,8 @@ def main():
     prefix = os.path.join(build, "wineprefix")
     picture = os.path.join(build, "default.JPG")
 
-    server, display = start_xvfb()
+    xvfb = harness.Display((1920, 1080))
+    server, display = xvfb.server, xvfb.name
     logs = tempfile.mkdtemp(prefix="voxtra-measure-")
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
     wine_env = dict(env, WINEDEBUG="-all", WINEARCH="win64", WINEPREFIX=prefix,
@@ -236,8 +213,7 @@ def main():
                       % (run + 1, name, r["saver"], r["wineserver"], r["other"], r["x"], r["fps"], loadavg()),
                       flush=True)
     finally:
-        server.terminate()
-        server.wait()
+        xvfb.close()
         for folder in wine.folders:
             shutil.rmtree(folder, ignore_errors=True)
         shutil.rmtree(logs, ignore_errors=True)

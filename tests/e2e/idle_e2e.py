@@ -8,8 +8,6 @@ generous on purpose; the figures themselves come from tools/measure_cpu.py.
 usage: idle_e2e.py SAVER PICTURE PROBE idle_saver_sleeps
 """
 import os
-import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -17,32 +15,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "saver"))
 import harness  # noqa: E402
+import pace_probe  # noqa: E402
 import saver_e2e  # noqa: E402
 from harness import check  # noqa: E402
 from saver_e2e import TITLE  # noqa: E402
 
 SECONDS = 10.0
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def counters(path):
-    with open(path, "rb") as f:
-        return struct.unpack("4Q", f.read(32))  # frames, idle calls, autoplayer steps, spin steps
-
-
-def symbols(saver):
-    out = subprocess.run(["nm", saver], capture_output=True, text=True, check=True).stdout
-    found = [p[2] + "=" + p[0] for p in (line.split() for line in out.splitlines())
-             if len(p) == 3 and p[2] in ("nextAutoplayTick", "viewState")]
-    check(len(found) == 2, "the saver's symbols nextAutoplayTick and viewState are not in its table")
-    return " ".join(found)
 
 
 def idle_saver_sleeps(saver, picture, probe):
@@ -51,15 +31,15 @@ def idle_saver_sleeps(saver, picture, probe):
         env = display.env()
         handle, path = tempfile.mkstemp(prefix="voxtra-counters-")
         os.close(handle)
-        preload = " ".join(p for p in (probe, os.environ.get("LD_PRELOAD", "")) if p)
-        run = saver_e2e.Saver(saver, picture, [], dict(env, LD_PRELOAD=preload, VOXTRA_PROBE_COUNTERS=path,
-                                                      VOXTRA_PROBE_SYMBOLS=symbols(saver)))
+        check(pace_probe.symbols(saver) is not None,
+              "the saver's symbols %s are not in its table" % " and ".join(pace_probe.SYMBOLS))
+        run = saver_e2e.Saver(saver, picture, [], pace_probe.probe_env(env, probe, saver, path))
         try:
             harness.wait_for_window(env, TITLE, program=run)
             saver_e2e.wait_for_picture(env)
-            t0, c0, s0 = time.monotonic(), counters(path), cpu_seconds(run.pid)
+            t0, c0, s0 = time.monotonic(), pace_probe.read_counters(path), harness.cpu_seconds(run.pid)
             saver_e2e.still_running(run, SECONDS)
-            t1, c1, s1 = time.monotonic(), counters(path), cpu_seconds(run.pid)
+            t1, c1, s1 = time.monotonic(), pace_probe.read_counters(path), harness.cpu_seconds(run.pid)
             span = t1 - t0
             frames, idle, steps, spins = ((b - a) / span for a, b in zip(c0, c1))
             cpu = 100 * (s1 - s0) / span
