@@ -18,8 +18,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
-# The other end-to-end scripts take these from here too.
-from harness import Display, Failure, check, run_case  # noqa: E402,F401
+from harness import Display, check, run_case  # noqa: E402
 
 TITLE = "3D Voxtra Screen Saver"
 SCREEN = (1024, 768)

@@ -112,10 +112,10 @@ class Display:
         end(self.server)
 
 
-def plain_env():
-    """The environment without what a sanitized test preloads, for the X
-    server and the X tools."""
-    return {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+def plain_env(env=None):
+    """env (default this process's) without what a sanitized test or a probe
+    preloads, for the X server and the X tools."""
+    return {k: v for k, v in (os.environ if env is None else env).items() if k != "LD_PRELOAD"}
 
 
 def program_env(base, display_name):
@@ -362,13 +362,9 @@ def unprivileged_user():
 
 def xdotool(env, *args, required=True, seconds=20, **popen):
     """xdotool's words of output; with required, a failing xdotool is a Failure."""
-    code, out, err = run(plain_env_of(env), "xdotool", *args, seconds=seconds, **popen)
+    code, out, err = run(plain_env(env), "xdotool", *args, seconds=seconds, **popen)
     check(code == 0 or not required, "xdotool %s: status %d %s" % (" ".join(args), code, err))
     return out.split() if code == 0 else []
-
-
-def plain_env_of(env):
-    return {k: v for k, v in env.items() if k != "LD_PRELOAD"}
 
 
 def windows_named(env, pattern):
