@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs a command of this project on a fresh Debian 12 system, as a newcomer
+# Runs a command of this project on a fresh Debian system, as a newcomer
 # would meet it:
 #
-#   tools/fresh-check.sh tools/test.sh
-#   tools/fresh-check.sh tools/run.sh
+#   tools/fresh-check.sh tools/test.sh                      # Debian 13
+#   tools/fresh-check.sh --release bookworm tools/run.sh    # Debian 12
 #   tools/fresh-check.sh --keep tools/run.sh   # the root is kept afterwards
 #
-# Makes a new Debian 12 root with mmdebstrap from this machine's own apt
-# sources (and its apt settings for fetching), holding the base system, git
+# Makes a new root of the release (trixie, Debian 13, unless --release says
+# otherwise) with mmdebstrap from this machine's own apt sources, their
+# suites renamed to the release's (and its apt settings for fetching), holding the base system, git
 # and sudo and nothing else; clones the committed project into it (a clean
 # clone of HEAD: uncommitted changes are not taken); and runs COMMAND there
 # as root from the clone, in a chroot with its own mount and process
@@ -23,12 +24,20 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tools/packages.sh"
 
 keep=0
-if [ "${1:-}" = "--keep" ]; then
-    keep=1
-    shift
-fi
+release=trixie
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --keep) keep=1; shift ;;
+        --release) release=${2:?--release takes a codename}; shift 2 ;;
+        *) break ;;
+    esac
+done
+case "$release" in
+    bookworm|trixie) ;;
+    *) echo "fresh-check: release '$release' is not one the project supports (bookworm, trixie)" >&2; exit 2 ;;
+esac
 if [ $# -eq 0 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
     [ $# -eq 0 ] && exit 2 || exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -40,6 +49,7 @@ install_for fresh-check
 
 started=$(date +%s)
 root=$(mktemp -d "${VOXTRA_FRESH_DIR:-/var/tmp}/voxtra-fresh.XXXXXX")
+sourcesDir="$root.sources"
 inner=""
 cleanup() {
     local status=$?
@@ -64,6 +74,7 @@ cleanup() {
     else
         rm -rf --one-file-system "$root"
     fi
+    rm -rf "$sourcesDir"
     exit "$status"
 }
 trap cleanup EXIT
@@ -71,12 +82,17 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The machine's own sources, exactly as its apt reads them, and the settings
-# that say how it fetches (proxies, checks of dated archives).
+# The machine's own sources, as its apt reads them but with their suites
+# (bookworm, bookworm-updates, trixie-security...) named for the release,
+# and the settings that say how it fetches (proxies, checks of dated
+# archives).
 sources=()
-[ -s /etc/apt/sources.list ] && sources+=(/etc/apt/sources.list)
-for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -s "$f" ] && sources+=("$f")
+mkdir -p "$sourcesDir"
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -s "$f" ] || continue
+    sed -E "s/\b(bookworm|trixie)(-(updates|security|backports))?\b/$release\2/g" "$f" \
+        >"$sourcesDir/$(basename "$f")"
+    sources+=("$sourcesDir/$(basename "$f")")
 done
 if [ ${#sources[@]} -eq 0 ]; then
     echo "fresh-check: this machine has no apt sources" >&2
@@ -87,14 +103,14 @@ for f in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
     [ -f "$f" ] && grep -q 'Acquire' "$f" && aptopts+=(--aptopt="$f")
 done
 
-echo "=== fresh Debian 12 root in $root"
+echo "=== fresh $release root in $root"
 # In a mount namespace of its own, so that what mmdebstrap mounts while it
 # works cannot outlive it, however it ends. The root is thrown away, so dpkg
 # there need not flush every file it unpacks.
 unshare --mount --propagation private --fork --kill-child \
     mmdebstrap --variant=apt --mode=root --include=git,sudo,ca-certificates \
     --dpkgopt=force-unsafe-io \
-    "${aptopts[@]}" bookworm "$root" "${sources[@]}" >"$root.log" 2>&1 || {
+    "${aptopts[@]}" "$release" "$root" "${sources[@]}" >"$root.log" 2>&1 || {
     tail -n 30 "$root.log" >&2
     rm -f "$root.log"
     echo "fresh-check: mmdebstrap failed" >&2
