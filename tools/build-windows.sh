@@ -32,9 +32,6 @@ prefix="$cache/prefix"
 toolchain="$root/tools/windows/mingw-w64-x86_64.cmake"
 jobs=2
 
-# Source package versions: the ones bookworm ships.
-freeglutVersion=3.4.0-1
-jpegVersion=1:2.1.5-2
 gtestVersion=$(dpkg-query -W -f '${Version}' googletest)
 
 mkdir -p "$cache"/{src,build,stamps,logs} "$prefix"
@@ -85,21 +82,39 @@ machine_sources_as_deb_src() {
     done
     return 0
 }
-aptUpdated=0
-fetch_source() {  # PACKAGE VERSION -> extracts into $cache/src/PACKAGE-UPSTREAM
-    local pkg=$1 ver=$2 upstream dir
-    upstream=${ver#*:}; upstream=${upstream%-*}
-    dir="$cache/src/$pkg-$upstream"
+# The lists are read again whenever the machine's sources change (another
+# release, another archive), so the versions are always the running
+# release's.
+apt_private_update() {
+    local sourcesHash
+    mkdir -p "$aptDir"/{sources.list.d,lists/partial,cache/archives/partial}
+    machine_sources_as_deb_src
+    sourcesHash=$(cat "$aptDir/sources.list" "$aptDir"/sources.list.d/* 2>/dev/null | sha256sum | cut -c1-16)
+    stamp_current apt.updated "$sourcesHash" && return 0
+    logged apt-update apt_private update
+    stamp_write apt.updated "$sourcesHash"
+}
+# The newest version of a source package that the running release ships.
+source_version() {  # PACKAGE
+    local v newest=""
+    for v in $(apt_private showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'); do
+        if [ -z "$newest" ] || dpkg --compare-versions "$v" gt "$newest"; then newest=$v; fi
+    done
+    [ -n "$newest" ] || { echo "the machine's sources hold no source package $1" >&2; exit 1; }
+    echo "$newest"
+}
+# The folder that apt-get source makes of a version of a package.
+source_dir() {  # PACKAGE VERSION
+    local upstream=${2#*:}
+    echo "$cache/src/$1-${upstream%-*}"
+}
+fetch_source() {  # PACKAGE VERSION -> extracts into source_dir
+    local pkg=$1 ver=$2 dir
+    dir=$(source_dir "$pkg" "$ver")
     if stamp_current "$pkg.fetched" "$ver" && [ -d "$dir" ]; then
         return 0
     fi
     echo "Fetching the Debian source package $pkg $ver"
-    mkdir -p "$aptDir"/{sources.list.d,lists/partial,cache/archives/partial}
-    machine_sources_as_deb_src
-    if [ $aptUpdated -eq 0 ]; then
-        logged apt-update apt_private update
-        aptUpdated=1
-    fi
     rm -rf "$dir"
     (cd "$cache/src" && logged "fetch-$pkg" apt_private source "$pkg=$ver")
     [ -d "$dir" ] || { echo "apt-get source did not make $dir" >&2; exit 1; }
@@ -121,12 +136,15 @@ cmake_dep() {  # NAME SOURCE-DIR CMAKE-OPTION...
 }
 
 build_deps() {
-    local key
+    local key freeglutVersion jpegVersion
+    apt_private_update
+    freeglutVersion=$(source_version freeglut)
+    jpegVersion=$(source_version libjpeg-turbo)
     key="$freeglutVersion $toolchainHash"
     if ! stamp_current freeglut.built "$key"; then
         fetch_source freeglut "$freeglutVersion"
-        echo "Building freeglut (static) for Windows"
-        cmake_dep freeglut "$cache/src/freeglut-3.4.0" \
+        echo "Building freeglut $freeglutVersion (static) for Windows"
+        cmake_dep freeglut "$(source_dir freeglut "$freeglutVersion")" \
             -DFREEGLUT_BUILD_STATIC_LIBS=ON \
             -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
             -DFREEGLUT_BUILD_DEMOS=OFF \
@@ -137,10 +155,10 @@ build_deps() {
     key="$jpegVersion $toolchainHash"
     if ! stamp_current libjpeg-turbo.built "$key"; then
         fetch_source libjpeg-turbo "$jpegVersion"
-        echo "Building libjpeg-turbo (static, SIMD) for Windows"
+        echo "Building libjpeg-turbo $jpegVersion (static, SIMD) for Windows"
         # REQUIRE_SIMD: a missing nasm must fail the build, not quietly
         # give a slower library.
-        cmake_dep libjpeg-turbo "$cache/src/libjpeg-turbo-2.1.5" \
+        cmake_dep libjpeg-turbo "$(source_dir libjpeg-turbo "$jpegVersion")" \
             -DENABLE_SHARED=OFF \
             -DENABLE_STATIC=ON \
             -DWITH_SIMD=ON \

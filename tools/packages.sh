@@ -2,7 +2,18 @@
 # tools/packages.txt:
 #   packages_for PURPOSE...   prints their packages, one a line, each once
 #   install_for PURPOSE...    installs, with apt-get, those not installed yet
+# Both take the running release's packages (VOXTRA_RELEASE, a codename,
+# names another release).
 voxtra_packages_file="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+
+# The running Debian release's codename: bookworm, trixie...
+running_release() {
+    if [ -n "${VOXTRA_RELEASE:-}" ]; then
+        echo "$VOXTRA_RELEASE"
+    else
+        (. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")
+    fi
+}
 
 packages_for() {
     local purpose seen=" " out=() p
@@ -10,12 +21,15 @@ packages_for() {
     while [ ${#queue[@]} -gt 0 ]; do
         purpose=${queue[0]}
         queue=("${queue[@]:1}")
-        local line
+        local line release
+        release=$(running_release)
         line=$(grep -E "^$purpose:" "$voxtra_packages_file" | head -n 1)
         if [ -z "$line" ]; then
             echo "packages: no purpose '$purpose' in $voxtra_packages_file" >&2
             return 1
         fi
+        # The release's own line, where its packages differ.
+        line="$line $(grep -E "^$purpose@$release:" "$voxtra_packages_file" | head -n 1 | cut -d: -f2-)"
         local expanded=()
         for p in ${line#*:}; do
             if [ "${p#+}" != "$p" ]; then

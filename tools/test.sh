@@ -6,9 +6,22 @@
 # short soak under the real XScreenSaver daemon, the Windows programs
 # cross-built and tested under Wine, and the Debian package built, installed,
 # run and purged. Prints the time of every stage.
+#
+#   tools/test.sh          every stage
+#   tools/test.sh --core   the build, the tests that need no display, the
+#                          saver's end-to-end tests and the package: what is
+#                          checked on the older release too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+core=0
+case "${1:-}" in
+    "") ;;
+    --core) core=1 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+esac
 
 stage_names=()
 stage_seconds=()
@@ -30,7 +43,11 @@ script_started=$(date +%s)
 stage "packages"
 source "$root/tools/packages.sh"
 # Everything every stage needs, in one go, before anything is configured.
-install_for test windows deb
+if [ $core -eq 1 ]; then
+    install_for test deb
+else
+    install_for test windows deb
+fi
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display
@@ -43,70 +60,78 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON >/dev/n
 cmake --build build -j"$jobs"
 
 stage "tests"
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+if [ $core -eq 1 ]; then
+    (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -L headless &&
+        ctest --output-on-failure -j"$jobs" --timeout 900 -R '^e2e\.')
+else
+    (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+fi
 
-stage "sanitized build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON \
-    -DVOXTRA_SANITIZE=ON -DVOXTRA_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
+# The stages only the whole run has.
+if [ $core -eq 0 ]; then
+    stage "sanitized build"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON \
+        -DVOXTRA_SANITIZE=ON -DVOXTRA_BENCH=OFF >/dev/null
+    cmake --build build-asan -j"$jobs"
 
-stage "sanitized tests"
-(sanitizer_env; cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+    stage "sanitized tests"
+    (sanitizer_env; cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
 
-stage "fuzz build"
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j"$jobs"
+    stage "fuzz build"
+    cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build build-fuzz -j"$jobs"
 
-stage "fuzzing"
-# Each target starts from its committed seeds; what it learns goes to a
-# scratch folder. Any crash, leak, sanitizer report, broken check, input
-# slower than 10 s or memory over the limit fails the stage, and the input
-# that did it is kept in build-fuzz/findings/.
-fuzz_seconds=${VOXTRA_FUZZ_SECONDS:-60}
-mkdir -p build-fuzz/findings
-fuzz() {
-    local target=$1 seeds=$2
-    shift 2
-    local scratch
-    scratch=$(mktemp -d /tmp/voxtra-fuzz-"$target".XXXXXX)
-    echo "--- $target for $fuzz_seconds s"
-    local status=0
-    "build-fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=512 \
-        -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" "$@" \
-        "$scratch" "$root/tests/fuzz/corpus/$seeds" >"build-fuzz/$target.log" 2>&1 || status=$?
-    rm -rf "$scratch"
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "build-fuzz/$target.log" || true
-    if [ "$status" != 0 ]; then
-        tail -n 60 "build-fuzz/$target.log"
-        echo "$target failed (status $status); the input is in build-fuzz/findings/"
-        return 1
-    fi
-}
-fuzz SettingsFuzzer settings
-fuzz PictureFuzzer picture -malloc_limit_mb=300
-fuzz GameCommandsFuzzer game -max_len=1024
+    stage "fuzzing"
+    # Each target starts from its committed seeds; what it learns goes to a
+    # scratch folder. Any crash, leak, sanitizer report, broken check, input
+    # slower than 10 s or memory over the limit fails the stage, and the input
+    # that did it is kept in build-fuzz/findings/.
+    fuzz_seconds=${VOXTRA_FUZZ_SECONDS:-60}
+    mkdir -p build-fuzz/findings
+    fuzz() {
+        local target=$1 seeds=$2
+        shift 2
+        local scratch
+        scratch=$(mktemp -d /tmp/voxtra-fuzz-"$target".XXXXXX)
+        echo "--- $target for $fuzz_seconds s"
+        local status=0
+        "build-fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=512 \
+            -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/$target-" "$@" \
+            "$scratch" "$root/tests/fuzz/corpus/$seeds" >"build-fuzz/$target.log" 2>&1 || status=$?
+        rm -rf "$scratch"
+        grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "build-fuzz/$target.log" || true
+        if [ "$status" != 0 ]; then
+            tail -n 60 "build-fuzz/$target.log"
+            echo "$target failed (status $status); the input is in build-fuzz/findings/"
+            return 1
+        fi
+    }
+    fuzz SettingsFuzzer settings
+    fuzz PictureFuzzer picture -malloc_limit_mb=300
+    fuzz GameCommandsFuzzer game -max_len=1024
 
-stage "short soak"
-tools/soak.sh --short
+    stage "short soak"
+    tools/soak.sh --short
 
-stage "bad input"
-# The sanitized saver on bad settings files and pictures, each on its own
-# virtual display.
-(sanitizer_env; python3 tests/soak/bad_input.py build-asan/3dvoxtrass)
+    stage "bad input"
+    # The sanitized saver on bad settings files and pictures, each on its own
+    # virtual display.
+    (sanitizer_env; python3 tests/soak/bad_input.py build-asan/3dvoxtrass)
 
-stage "host soak"
-# Activations and settings dialogs for a minute and a half under the real
-# XScreenSaver daemon; tools/host_soak.sh --minutes 30 is the long one.
-tools/host_soak.sh --minutes 1.5
+    stage "host soak"
+    # Activations and settings dialogs for a minute and a half under the real
+    # XScreenSaver daemon; tools/host_soak.sh --minutes 30 is the long one.
+    tools/host_soak.sh --minutes 1.5
 
-stage "windows build"
-# The Windows programs and their setup program, cross-built with MinGW-w64
-# against static libraries built from Debian's own sources.
-tools/build-windows.sh
+    stage "windows build"
+    # The Windows programs and their setup program, cross-built with MinGW-w64
+    # against static libraries built from Debian's own sources.
+    tools/build-windows.sh
 
-stage "windows tests"
-# The same programs under Wine on virtual displays.
-tests/windows/run.sh build-windows
+    stage "windows tests"
+    # The same programs under Wine on virtual displays.
+    tests/windows/run.sh build-windows
+fi
 
 stage "package"
 # Last: the package is on the system only during this stage, so the tests
