@@ -25,7 +25,7 @@ import xhost  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 from installed_e2e import wait_for_installed_picture, wait_for_saver_window  # noqa: E402
-from saver_e2e import wait_for_picture  # noqa: E402
+from saver_e2e import TITLE, wait_for_picture  # noqa: E402
 
 SAVER = "/usr/bin/3dvoxtrass"
 DIALOG = "/usr/bin/3DVoxtraSSConfig.exe"
@@ -84,17 +84,21 @@ def installed_dialog():
         shutil.rmtree(empty, ignore_errors=True)
 
 
-# --- MATE --------------------------------------------------------------------
+# --- desktop screen savers ----------------------------------------------------
 
-class MateSession:
-    """A session bus and MATE's screen saver as an unprivileged user on its
-    own display, the saver chosen through its GSettings keys (stored by
-    dconf, as in a MATE session)."""
+class DesktopSaver:
+    """A session bus and a desktop's screen-saver daemon (MATE's or Xfce's)
+    as an unprivileged user on its own display, the saver chosen through the
+    desktop's own settings store. Subclasses say how a setting is written
+    and read back."""
+
+    DESKTOP = DAEMON = COMMAND = ""
+    DAEMON_OPTIONS = ["--debug"]
 
     def __init__(self, display):
         self.user, switch = harness.unprivileged_user()
         account = pwd.getpwnam(self.user)
-        self.home = tempfile.mkdtemp(prefix="voxtra-mate-")
+        self.home = tempfile.mkdtemp(prefix="voxtra-%s-" % self.DESKTOP.lower())
         os.chmod(self.home, 0o700)
         runtime = os.path.join(self.home, "run")
         os.mkdir(runtime, 0o700)
@@ -103,7 +107,7 @@ class MateSession:
                 os.chown(path, account.pw_uid, account.pw_gid)
         self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
         self.env = dict(display.env(), HOME=self.home, USER=self.user, LOGNAME=self.user,
-                        PATH=SYSTEM_PATH, XDG_RUNTIME_DIR=runtime, XDG_CURRENT_DESKTOP="MATE")
+                        PATH=SYSTEM_PATH, XDG_RUNTIME_DIR=runtime, XDG_CURRENT_DESKTOP=self.DESKTOP)
         for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "GSETTINGS_BACKEND"):
             self.env.pop(name, None)
         code, out, err = self.run("dbus-launch", "--sh-syntax")
@@ -113,26 +117,30 @@ class MateSession:
         self.bus_pid = int(values["DBUS_SESSION_BUS_PID"])
         self.env["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"]
         self.daemon = None
-        self.log = open(os.path.join(self.home, "mate-screensaver.log"), "w+")
+        self.log = open(os.path.join(self.home, "%s.log" % self.DAEMON), "w+")
 
     def run(self, *args):
         """(status, standard output, standard error) of a program run as the user."""
         return harness.run(self.env, *args, cwd=self.home, **self.as_user)
 
     def set(self, key, value):
-        code, _, err = self.run("gsettings", "set", "org.mate.screensaver", key, value)
-        check(code == 0, "gsettings set %s %s: %s" % (key, value, err))
-        got = self.run("gsettings", "get", "org.mate.screensaver", key)[1].strip()
-        check(got == value, "gsettings keeps %s as %s, not %s" % (key, got, value))
+        """Writes a setting and checks that the store keeps it."""
+        code, _, err = self.run(*self.write_command(key, value))
+        check(code == 0, "setting %s to %s: %s" % (key, value, err))
+        got = self.run(*self.read_command(key))[1].strip()
+        check(got == self.kept_as(value), "%s kept as %r, not %r" % (key, got, self.kept_as(value)))
+
+    def kept_as(self, value):
+        return value
 
     def start(self):
-        self.daemon = harness.start_daemon(["mate-screensaver", "--no-daemon", "--debug"],
+        self.daemon = harness.start_daemon([self.DAEMON] + self.DAEMON_OPTIONS,
                                            lambda: self.command("--query")[0] == 0,
-                                           self.log, "mate-screensaver", cwd=self.home, env=self.env,
+                                           self.log, self.DAEMON, cwd=self.home, env=self.env,
                                            **self.as_user)
 
     def command(self, *args):
-        return self.run("mate-screensaver-command", *args)
+        return self.run(self.COMMAND, *args)
 
     def output(self):
         return harness.log_tail(self.log)
@@ -148,29 +156,77 @@ class MateSession:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class MateSaver(DesktopSaver):
+    """MATE's screen saver, set through GSettings (stored by dconf, as in a
+    MATE session)."""
+
+    DESKTOP, DAEMON, COMMAND = "MATE", "mate-screensaver", "mate-screensaver-command"
+    DAEMON_OPTIONS = ["--no-daemon", "--debug"]
+
+    def choose_saver(self):
+        self.set("mode", "'single'")
+        self.set("themes", "['screensavers-3dvoxtrass']")
+        self.set("lock-enabled", "false")
+        self.set("idle-activation-enabled", "false")
+
+    def write_command(self, key, value):
+        return ["gsettings", "set", "org.mate.screensaver", key, value]
+
+    def read_command(self, key):
+        return ["gsettings", "get", "org.mate.screensaver", key]
+
+
+class XfceSaver(DesktopSaver):
+    """Xfce's screen saver, set through xfconf (its daemon started on the
+    session bus, as in an Xfce session). Mode 2 is a single theme."""
+
+    DESKTOP, DAEMON, COMMAND = "XFCE", "xfce4-screensaver", "xfce4-screensaver-command"
+
+    def choose_saver(self):
+        self.set("/saver/mode", ("int", "2"))
+        self.set("/saver/themes/list", ("string", "screensavers-3dvoxtrass"), array=True)
+        self.set("/lock/enabled", ("bool", "false"))
+        self.set("/saver/idle-activation/enabled", ("bool", "false"))
+
+    def set(self, key, value, array=False):
+        self.array = array
+        super().set(key, value)
+
+    def write_command(self, key, value):
+        kind, text = value
+        return ["xfconf-query", "-c", "xfce4-screensaver", "-p", key, "-n", "-t", kind, "-s", text] + \
+            (["-a"] if self.array else [])
+
+    def read_command(self, key):
+        return ["xfconf-query", "-c", "xfce4-screensaver", "-p", key]
+
+    def kept_as(self, value):
+        # An array is printed with a heading, a blank line and one value a line.
+        return ("Value is an array with 1 items:\n\n" if self.array else "") + value[1]
+
+
 def environment_of(pid):
     with open("/proc/%d/environ" % pid, "rb") as f:
         return dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
 
 
-def mate_screensaver():
-    """MATE's screen saver, with 3dvoxtrass as its only theme, runs the
-    installed saver through the link in XScreenSaver's folder when activated:
-    the saver draws into the window named in XSCREENSAVER_WINDOW, which is
-    the daemon's, and wears the installed picture; deactivation ends it."""
+def desktop_screensaver(session_kind):
+    """The desktop's screen saver, with 3dvoxtrass as its only theme, runs
+    the installed saver through the link in XScreenSaver's folder when
+    activated: the saver draws into the window named in
+    XSCREENSAVER_WINDOW, which is the daemon's, no other top-level window of
+    the saver's shows, and it wears the installed picture; deactivation
+    ends it and leaves no saver running."""
     check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
     display = Display()
     session = watcher = None
     try:
         watcher = xhost.TopLevelWatcher(display.name)
-        session = MateSession(display)
-        session.set("mode", "'single'")
-        session.set("themes", "['screensavers-3dvoxtrass']")
-        session.set("lock-enabled", "false")
-        session.set("idle-activation-enabled", "false")
+        session = session_kind(display)
+        session.choose_saver()
         session.start()
         code, _, err = session.command("--activate")
-        check(code == 0, "mate-screensaver-command --activate: %s" % err)
+        check(code == 0, "%s --activate: %s" % (session.COMMAND, err))
 
         window, tree, pids = wait_for_saver_window(
             watcher, lambda: savers_under(session.daemon.pid), 20,
@@ -178,17 +234,20 @@ def mate_screensaver():
         with open("/proc/%d/cmdline" % pids[0], "rb") as f:
             started_as = f.read().split(b"\0")[0].decode()
         environment = environment_of(pids[0])
-        check(started_as == HOST_LINK, "MATE started the saver as %r" % started_as)
+        check(started_as == HOST_LINK, "%s started the saver as %r" % (session.DAEMON, started_as))
         host = environment.get(b"XSCREENSAVER_WINDOW")
         check(host is not None, "the saver was started without XSCREENSAVER_WINDOW")
         check(tree[window][0] == int(host, 0), "the saver's window %s is a child of %s, not of %s"
               % (hex(window), hex(tree[window][0]), host.decode()))
         wait_for_picture({"DISPLAY": display.name})
         wait_for_installed_picture(display.name)
+        tops = [w for w, (parent, name) in watcher.window_tree().items()
+                if name.startswith(TITLE) and parent == watcher.root]
+        check(not tops, "the saver shows a top-level window of its own: %s" % [hex(w) for w in tops])
 
         code, _, err = session.command("--deactivate")
-        check(code == 0, "mate-screensaver-command --deactivate: %s" % err)
-        wait_until(lambda: pids[0] not in harness.running_program(SAVER), 10,
+        check(code == 0, "%s --deactivate: %s" % (session.COMMAND, err))
+        wait_until(lambda: not savers_under(session.daemon.pid), 10,
                    lambda: "the saver still runs after deactivation\n%s" % session.output())
     finally:
         if session and session.daemon:
@@ -201,7 +260,15 @@ def mate_screensaver():
         display.close()
 
 
-CASES = {f.__name__: f for f in (installed_saver, installed_dialog, mate_screensaver)}
+def mate_screensaver():
+    desktop_screensaver(MateSaver)
+
+
+def xfce_screensaver():
+    desktop_screensaver(XfceSaver)
+
+
+CASES = {f.__name__: f for f in (installed_saver, installed_dialog, mate_screensaver, xfce_screensaver)}
 
 
 if __name__ == "__main__":

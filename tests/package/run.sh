@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, installed and removed for real: builds it (lintian
 # clean), installs it with apt-get, runs the installed saver, dialog and the
-# saver under MATE's screen saver, then purges it and checks that every file
+# saver under MATE's and Xfce's screen savers, then purges it and checks that every file
 # it brought is gone. Uses sudo for apt-get unless run as root. The package
 # is on the system only while this script runs, and is purged however it
 # ends, so the build-tree tests never find the installed programs on PATH.
@@ -41,7 +41,14 @@ done <"$scratch/contents" >"$scratch/before"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 dpkg -L 3dvoxtra | grep -v '^/\.$' >"$scratch/listed"
 
-for case in installed_saver installed_dialog mate_screensaver; do
+cases=(installed_saver installed_dialog mate_screensaver)
+# Xfce's screen saver is there from Debian 13 on.
+if command -v xfce4-screensaver >/dev/null; then
+    cases+=(xfce_screensaver)
+else
+    echo "SKIP xfce_screensaver: xfce4-screensaver is not installed on this release"
+fi
+for case in "${cases[@]}"; do
     timeout 300 python3 tests/package/package_e2e.py "$case"
 done
 
