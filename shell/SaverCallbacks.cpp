@@ -47,10 +47,10 @@ void OnKeyboard(unsigned char key, int x, int y) {
         CommandInterpreter::HandleCommand(key, x, y);
         return;
     }
-    std::exit(0);
+    EndSaver();
 }
 
-void OnMouse(int /*button*/, int /*state*/, int /*x*/, int /*y*/) { std::exit(0); }
+void OnMouse(int /*button*/, int /*state*/, int /*x*/, int /*y*/) { EndSaver(); }
 
 namespace {
 

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     if (std::min(width, height) <= LargestSquareForOneRasteriserThread) PreferRasterisingOnOneThread();
 
     glutInit(&argc, argv);
-    // Closing the window ends the process through exit, like the callbacks.
+    // Closing the window ends the process through exit, like the callbacks;
+    // GLUT destroys the closed window, and with it the OpenGL context, first.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
     glutInitWindowSize(OverlaySpaceSize, OverlaySpaceSize);
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     windowHooks.requestRedraw = &RequestSurfaceRedraw;
     windowHooks.setupProjection = &SetupSurfaceProjection;
     windowHooks.waitForEvents = &WaitForWindowEvents;
+    windowHooks.releaseWindows = [] { glutExit(); };
 
     glutDisplayFunc(&OnDisplay);
     glutReshapeFunc(&OnReshape);

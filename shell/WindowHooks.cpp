@@ -1,5 +1,7 @@
 #include "shell/WindowHooks.h"
 
+#include <cstdlib>
+
 #include "shell/ProcessObjects.h"
 
 void RequestRedraw() {
@@ -12,4 +14,9 @@ void RequestProjectionSetup() {
 
 void WaitForEvents(int timeoutMs) {
     if (windowHooks.waitForEvents) windowHooks.waitForEvents(timeoutMs);
+}
+
+void EndSaver() {
+    if (windowHooks.releaseWindows) windowHooks.releaseWindows();
+    std::exit(0);
 }

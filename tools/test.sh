@@ -9,8 +9,9 @@
 #
 #   tools/test.sh          every stage
 #   tools/test.sh --core   the build, the tests that need no display, the
-#                          saver's end-to-end tests and the package: what is
-#                          checked on the older release too
+#                          saver's and the settings dialog's end-to-end
+#                          tests (every way each program ends) and the
+#                          package: what is checked on the older release too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,7 +20,7 @@ core=0
 case "${1:-}" in
     "") ;;
     --core) core=1 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
 esac
 
@@ -62,7 +63,7 @@ cmake --build build -j"$jobs"
 stage "tests"
 if [ $core -eq 1 ]; then
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -L headless &&
-        ctest --output-on-failure -j"$jobs" --timeout 900 -R '^e2e\.')
+        ctest --output-on-failure -j"$jobs" --timeout 900 -R '^(e2e|config)\.')
 else
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
 fi

@@ -206,5 +206,6 @@ int main(int argc, char** argv) {
     messageTicker.Enqueue("Thank you for watching", 1 << 30);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    glutExit();  // while the OpenGL driver is whole, as the saver ends
     return 0;
 }

@@ -219,6 +219,9 @@ void PollScreenCover() {
         } else if (event.type == ConfigureNotify && event.xconfigure.window == cover.root) {
             changed = true;
         } else if (event.type == ButtonPress && event.xbutton.window == cover.black) {
+            // As a button on the saver's own window does: GLUT's windows
+            // and OpenGL contexts go before exit, while the driver is whole.
+            glutExit();
             std::exit(0);
         } else if (event.type == MapNotify || event.type == ConfigureNotify) {
             const Window moved = event.type == MapNotify ? event.xmap.window : event.xconfigure.window;

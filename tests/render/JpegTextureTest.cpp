@@ -422,7 +422,10 @@ public:
         glutInitWindowSize(64, 64);
         glutCreateWindow("texture tests");
     }
-    void TearDown() override { fs::remove_all(FixtureDir()); }
+    void TearDown() override {
+        fs::remove_all(FixtureDir());
+        glutExit();  // while the OpenGL driver is whole, as the saver ends
+    }
 };
 
 }  // namespace

@@ -199,5 +199,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The window and its context go while the driver is whole, as the saver
+    // does it (EndSaver); at exit, Mesa's llvmpipe (Mesa 25) would crash
+    // flushing what a test left queued.
+    glutExit();
+    return status;
 }

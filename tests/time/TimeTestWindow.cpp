@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
         glutCreateWindow("time tests");
         OnReshape(WindowSide, WindowSide);
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    glutExit();  // while the OpenGL driver is whole, as the saver ends
+    return status;
 }
