@@ -8,9 +8,10 @@
 #
 # Makes a new root of the release (trixie, Debian 13, unless --release says
 # otherwise) with mmdebstrap from this machine's own apt sources, their
-# suites renamed to the release's (and its apt settings for fetching), holding the base system, git
-# and sudo and nothing else; clones the committed project into it (a clean
-# clone of HEAD: uncommitted changes are not taken); and runs COMMAND there
+# suites renamed to the release's (and its apt settings for fetching),
+# holding the base system, git and sudo and nothing else; clones the
+# committed project into it (a clean clone of HEAD: uncommitted changes are
+# not taken); and runs COMMAND there
 # as root from the clone, in a chroot with its own mount and process
 # namespaces. Every package the command needs must come from the command
 # itself. When the command ends, however it ends, every process it left is
@@ -37,7 +38,7 @@ case "$release" in
     *) echo "fresh-check: release '$release' is not one the project supports (bookworm, trixie)" >&2; exit 2 ;;
 esac
 if [ $# -eq 0 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
     [ $# -eq 0 ] && exit 2 || exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
