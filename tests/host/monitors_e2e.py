@@ -9,6 +9,7 @@ usage: monitors_e2e.py SAVER PICTURE CASE, with the 3dvoxtrass binary, the
 default.JPG copied into each run's folder, and one of the cases in CASES.
 """
 import glob
+import json
 import os
 import pwd
 import re
@@ -174,10 +175,31 @@ class SwayDesk(Tools):
         self.savers.append(run)
         return run
 
+    # grim answers within this many seconds unless an output is stalled.
+    CAPTURE_SECONDS = 5
+
     def capture(self):
-        """Every output, as the compositor shows them."""
-        shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True, timeout=30,
-                              **self.as_user)
+        """Every output, as the compositor shows them. sway 1.10 (wlroots
+        0.18) sets the gamma table again in the first frame of an output
+        enabled again; the headless backend takes no gamma table, so that
+        frame fails, and the output draws again only when something on it
+        changes: grim's copy alone does not make it draw, and grim waits for
+        ever. Should grim not answer soon, the outputs' backgrounds are set
+        again, which changes what they show and so brings a new frame of
+        each; the picture is then of that frame, with the saver's windows as
+        they are."""
+        command = ["grim", "-t", "ppm", "-"]
+        try:
+            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=self.CAPTURE_SECONDS,
+                                  **self.as_user)
+        except subprocess.TimeoutExpired:
+            stalled = [o["name"] for o in json.loads(self.run("swaymsg", "-r", "-t", "get_outputs"))
+                       if o.get("active")]
+            print("grim had no frame within %d s: the backgrounds of %s set again"
+                  % (self.CAPTURE_SECONDS, ", ".join(stalled)))
+            for output in stalled:
+                self.run("swaymsg", "--", "output", output, "bg", "#ff00ff", "solid_color")
+            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=30, **self.as_user)
         check(shot.returncode == 0, "grim: %s" % shot.stderr)
         magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
         check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
@@ -419,8 +441,9 @@ def sway(saver, picture):
         run = desk.saver(saver, picture)
         wait_covered(desk, run, LEFT, 30, "sway, at start")
         # What changes, the sway command, XWayland's monitors afterwards and
-        # the well's. XWayland keeps a disabled output's monitor, and the
-        # saver covers it on.
+        # the well's. Under sway 1.7 XWayland keeps a disabled output's
+        # monitor, and the saver covers it on; under 1.10 the monitor and
+        # its part of the screen go. Either way the well stays on the first.
         small = (0, 0, 1024, 768)
         changes = [
             ("the second output disabled", ["output", "HEADLESS-2", "disable"], None, LEFT),
