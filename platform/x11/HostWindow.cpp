@@ -145,20 +145,20 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
 // top level: the host tests watch the root window for exactly that and fail
 // (checked with the symbol made local in this object).
 //
-// Without a host the same way makes the saver's window override-redirect
-// from the start, at its monitor's place: a window mapped without it would
-// already be the window manager's, and changing it afterwards needs an unmap
-// and a map. Bypassed, the saver falls back to GLUT's full screen, which
-// leaves the desktop showing where the monitor tests look.
+// Without a host the same way makes the saver's window inside the screen
+// cover from the start, at its monitor's place: a window mapped at the top
+// level would already be the window manager's. Bypassed, the saver falls
+// back to GLUT's full screen, which leaves the desktop showing where the
+// monitor tests look.
 //
 // Set only while GLUT creates the saver's window: the window that GLUT asks
 // for at the top level is made inside this one instead.
 static Window adoptingParent = 0;
 
 // Set only while GLUT creates the saver's window without a host: the window
-// GLUT asks for at the top level is made override-redirect, at the well's
+// GLUT asks for at the top level is made inside this cover, at the well's
 // monitor; here it is recorded, with its connection.
-static bool placingOnMonitor = false;
+static Window placingInCover = 0;
 static Display* placedDisplay = nullptr;
 static Window placedWindow = 0;
 
@@ -179,16 +179,13 @@ extern "C" Window XCreateWindow(Display* display, Window parent, int x, int y, u
         parent = adoptingParent;
         adoptingParent = 0;
     }
-    if (placingOnMonitor && parent == DefaultRootWindow(display)) {
-        placingOnMonitor = false;
-        XSetWindowAttributes placed{};
-        if (attributes != nullptr) placed = *attributes;
-        placed.override_redirect = True;
+    if (placingInCover != 0 && parent == DefaultRootWindow(display)) {
+        parent = placingInCover;
+        placingInCover = 0;
         const ScreenBox monitor = WellMonitor();
         placedDisplay = display;
         placedWindow = createWindow(display, parent, monitor.x, monitor.y, monitor.width, monitor.height,
-                                    borderWidth, depth, windowClass, visual, valueMask | CWOverrideRedirect,
-                                    &placed);
+                                    borderWidth, depth, windowClass, visual, valueMask, attributes);
         return placedWindow;
     }
     return createWindow(display, parent, x, y, width, height, borderWidth, depth, windowClass,
@@ -278,13 +275,12 @@ void CreateSaverWindow(const char* title) {
         return;
     }
     if (host.watch == nullptr) {
-        MapScreenCover();
         const ScreenBox monitor = WellMonitor();
         glutInitWindowPosition(monitor.x, monitor.y);
         glutInitWindowSize(monitor.width, monitor.height);
-        placingOnMonitor = true;
+        placingInCover = MapScreenCover();
         host.glutWindow = glutCreateWindow(title);
-        placingOnMonitor = false;
+        placingInCover = 0;
         return;
     }
     XSetErrorHandler(&OnHostedXError);

@@ -118,10 +118,9 @@ Layout ReadLayout() {
     return layout;
 }
 
-// Above every other window of the screen, the saver's above the cover.
+// Above every other window of the screen, with the saver's inside it.
 void Raise() {
     XRaiseWindow(cover.watch, cover.black);
-    if (cover.saver) XRaiseWindow(cover.watch, cover.saver);
     XFlush(cover.watch);
 }
 
@@ -177,7 +176,7 @@ bool StartScreenCover() {
 
 ScreenBox WellMonitor() { return cover.layout.well; }
 
-void MapScreenCover() {
+Window MapScreenCover() {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(cover.watch, DefaultScreen(cover.watch));
@@ -190,8 +189,10 @@ void MapScreenCover() {
                                 CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attributes);
     XStoreName(cover.watch, cover.black, "3D Voxtra cover");
     XMapRaised(cover.watch, cover.black);
-    // Mapped before GLUT maps the saver's window over its own connection.
+    // There before GLUT makes the saver's window inside it over its own
+    // connection.
     XSync(cover.watch, False);
+    return cover.black;
 }
 
 void TakeSaverWindow(Display* display, Window window, int glutWindow) {
