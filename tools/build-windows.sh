@@ -57,15 +57,26 @@ logged() {
 # as deb-src, with lists and cache inside our cache folder. The system's apt
 # settings and state stay untouched.
 aptDir="$cache/apt"
+apt_private_options() {
+    aptOptions=(
+        -o Dir::Etc::SourceList="$aptDir/sources.list"
+        -o Dir::Etc::SourceParts="$aptDir/sources.list.d"
+        -o Dir::State::Lists="$aptDir/lists"
+        -o Dir::Cache="$aptDir/cache"
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+        -o APT::Sandbox::User=root
+    )
+}
 apt_private() {
-    apt-get \
-        -o Dir::Etc::SourceList="$aptDir/sources.list" \
-        -o Dir::Etc::SourceParts="$aptDir/sources.list.d" \
-        -o Dir::State::Lists="$aptDir/lists" \
-        -o Dir::Cache="$aptDir/cache" \
-        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
-        -o APT::Sandbox::User=root \
-        "$@"
+    local aptOptions
+    apt_private_options
+    apt-get "${aptOptions[@]}" "$@"
+}
+# showsrc is apt-cache's: apt 3.0's apt-get no longer takes it.
+apt_cache_private() {
+    local aptOptions
+    apt_private_options
+    apt-cache "${aptOptions[@]}" "$@"
 }
 # The machine's own sources, each turned to deb-src.
 machine_sources_as_deb_src() {
@@ -75,10 +86,15 @@ machine_sources_as_deb_src() {
     [ -f /etc/apt/sources.list ] &&
         sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$aptDir/sources.list"
     for f in /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$aptDir/sources.list.d/$((n += 1)).list"
+        [ -f "$f" ] || continue
+        # Counted apart: a count made in sed's redirection would stay in sed's process.
+        n=$((n + 1))
+        sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$aptDir/sources.list.d/$n.list"
     done
     for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$aptDir/sources.list.d/$((n += 1)).sources"
+        [ -f "$f" ] || continue
+        n=$((n + 1))
+        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$aptDir/sources.list.d/$n.sources"
     done
     return 0
 }
@@ -97,7 +113,7 @@ apt_private_update() {
 # The newest version of a source package that the running release ships.
 source_version() {  # PACKAGE
     local v newest=""
-    for v in $(apt_private showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'); do
+    for v in $(apt_cache_private showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'); do
         if [ -z "$newest" ] || dpkg --compare-versions "$v" gt "$newest"; then newest=$v; fi
     done
     [ -n "$newest" ] || { echo "the machine's sources hold no source package $1" >&2; exit 1; }
@@ -116,9 +132,53 @@ fetch_source() {  # PACKAGE VERSION -> extracts into source_dir
     fi
     echo "Fetching the Debian source package $pkg $ver"
     rm -rf "$dir"
-    (cd "$cache/src" && logged "fetch-$pkg" apt_private source "$pkg=$ver")
+    if ! (cd "$cache/src" && apt_private source "$pkg=$ver" >"$logDir/fetch-$pkg.log" 2>&1); then
+        rm -rf "$dir"
+        fetch_source_in_parts "$pkg" "$ver" "$dir"
+    fi
     [ -d "$dir" ] || { echo "apt-get source did not make $dir" >&2; exit 1; }
     stamp_write "$pkg.fetched" "$ver"
+}
+# An archive may hold only some files of a source package (a partial mirror
+# that lacks the .dsc, say), and then apt-get source gets none. The package
+# is then made from the files the archive has, each still checked by apt
+# against the release's signed index: the upstream tarball, which it must
+# have, and Debian's changes with their patches, where it has them.
+fetch_source_in_parts() {  # PACKAGE VERSION DIR
+    local pkg=$1 ver=$2 dir=$3 parts="$cache/src/$1-parts" uri file hash orig="" debian=""
+    local log="$logDir/fetch-$pkg-parts.log" aptOptions patch
+    apt_private_options
+    rm -rf "$parts" && mkdir -p "$parts"
+    while read -r uri file _ hash; do
+        uri=${uri//\'/}
+        case "$file" in
+            *.orig.tar.*) ;;
+            *.debian.tar.*) ;;
+            *) continue ;;
+        esac
+        if /usr/lib/apt/apt-helper "${aptOptions[@]}" download-file "$uri" "$parts/$file" "$hash" >>"$log" 2>&1; then
+            case "$file" in
+                *.orig.tar.*) orig="$parts/$file" ;;
+                *) debian="$parts/$file" ;;
+            esac
+        fi
+    done < <(apt_private source --print-uris "$pkg=$ver" 2>>"$log" | grep "^'")
+    [ -n "$orig" ] || { echo "the archive holds no upstream tarball of $pkg $ver; see $log" >&2; exit 1; }
+    mkdir -p "$dir"
+    tar -xf "$orig" -C "$dir" --strip-components=1
+    if [ -z "$debian" ]; then
+        echo "  the archive holds only the upstream tarball of $pkg $ver: building it without Debian's patches"
+        return 0
+    fi
+    tar -xf "$debian" -C "$dir"
+    if [ -f "$dir/debian/patches/series" ]; then
+        while read -r patch _; do
+            case "$patch" in ''|'#'*) continue ;; esac
+            patch -d "$dir" -p1 --forward --batch <"$dir/debian/patches/$patch" >>"$log" 2>&1 ||
+                { echo "Debian's patch $patch does not apply to $pkg $ver; see $log" >&2; exit 1; }
+        done <"$dir/debian/patches/series"
+    fi
+    echo "  the archive lacks part of $pkg $ver: built from its upstream tarball and Debian's patches"
 }
 
 cmake_dep() {  # NAME SOURCE-DIR CMAKE-OPTION...

@@ -51,16 +51,20 @@ void Cover(int left, int top, int right, int bottom) {
 }
 
 // Every monitor but the square: the primary one around it, the others whole.
+// The square is cut out of whatever monitor it meets, not only the primary:
+// Wine can report another monitor on the very place of the primary, and a
+// cover laid on top of the square would hide the well.
 BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (!GetMonitorInfoW(monitor, &info)) return TRUE;
     const RECT& m = info.rcMonitor;
-    if (!(info.dwFlags & MONITORINFOF_PRIMARY)) {
+    const RECT square = Square();
+    RECT s;
+    if (!IntersectRect(&s, &m, &square)) {
         Cover(m.left, m.top, m.right, m.bottom);
         return TRUE;
     }
-    const RECT s = Square();
     Cover(m.left, m.top, m.right, s.top);        // above
     Cover(m.left, s.bottom, m.right, m.bottom);  // below
     Cover(m.left, s.top, s.left, s.bottom);      // left

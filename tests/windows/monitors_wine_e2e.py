@@ -55,8 +55,39 @@ def covers(wine, pid, box):
     return found
 
 
+def monitors_wine_reports(wine):
+    """(left, top, right, bottom, "primary" or "secondary") of each monitor,
+    as a Windows program is told."""
+    program = wine.run([os.path.join(wine.build, "build", "window-texts.exe"), "--monitors"])
+    check(program.status() == 0, "window-texts --monitors ended with %s" % program.status())
+    found = []
+    for line in program.stdout().replace("\r", "").split("\n"):
+        if line.strip():
+            corners, kind = line.split()
+            found.append((*map(int, corners.split(",")), kind))
+    return sorted(found)
+
+
 def two_monitors(wine):
     split_screen(wine)
+    reported = monitors_wine_reports(wine)
+    if reported != [(0, 0, 1280, 1024, "primary"), (1280, 0, 2560, 1024, "secondary")]:
+        # Wine 10 finds the two Xinerama heads but reports both at the
+        # primary's place, so no Windows program can reach the right one;
+        # Windows reports each monitor where it lies. What is left to see is
+        # that a monitor reported over the primary leaves the well in sight.
+        check(reported == [(0, 0, 1280, 1024, "primary"), (0, 0, 1280, 1024, "secondary")],
+              "Wine reports the monitors as %s" % reported)
+        print("Wine reports the right monitor over the left one (%s): only the left one is tested" % reported)
+        saver = wine.saver(wine.folder())
+        wait_for_drawing(wine, saver, box=LEFT)
+        time.sleep(2)
+        check(lit_fraction(wine, LEFT) > 0.01, "the well is not in sight on the left monitor")
+        check(lit_fraction(wine, RIGHT) == 0, "something lit on the right monitor")
+        xdotool(wine.env, "mousemove", "640", "500")
+        xdotool(wine.env, "key", "q")
+        check(saver.wait(20) == 0, "a key on the left monitor ended it with %s" % saver.status())
+        return
     for name, ending in (("a click on the right monitor", ["click", "1"]),
                          ("a key with the pointer on the right monitor", ["key", "q"])):
         folder = wine.folder()

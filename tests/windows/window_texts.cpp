@@ -8,6 +8,11 @@
 // prints instead what the system's own reading of PROGRAM's manifest gives
 // for SETTING (dpiAware, dpiAwareness): what Windows decides the program's
 // DPI awareness from.
+//
+//   window-texts --monitors
+//
+// prints instead the monitors the system reports, one "LEFT,TOP,RIGHT,BOTTOM
+// primary|secondary" line each: where a test's screen lies in Windows' eyes.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,7 +80,18 @@ int ManifestSetting(const wchar_t* program, const wchar_t* setting) {
     return 0;
 }
 
+BOOL CALLBACK OnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    const RECT& m = info.rcMonitor;
+    std::printf("%ld,%ld,%ld,%ld %s\n", m.left, m.top, m.right, m.bottom,
+                (info.dwFlags & MONITORINFOF_PRIMARY) ? "primary" : "secondary");
+    return TRUE;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"--monitors") return EnumDisplayMonitors(nullptr, nullptr, OnMonitor, 0) ? 0 : 1;
     if (argc == 4 && std::wstring(argv[1]) == L"--manifest") return ManifestSetting(argv[2], argv[3]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: window-texts TITLE-PREFIX\n");
