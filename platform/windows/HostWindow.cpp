@@ -51,7 +51,7 @@ void Cover(int left, int top, int right, int bottom) {
 }
 
 // Every monitor but the square: the primary one around it, the others whole.
-// The square is cut out of whatever monitor it meets, not only the primary:
+// The square is cut out of whatever monitor it meets:
 // Wine can report another monitor on the very place of the primary, and a
 // cover laid on top of the square would hide the well.
 BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
