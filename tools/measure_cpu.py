@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """CPU use and pace of the real saver at default settings on a virtual
 display (1920 x 1080 unless --size says otherwise), side by side for one or
-more builds.
+more builds and one or more screen sizes.
 
-usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] [--size WxH] [--seed N] NAME=SAVER ...
+usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] [--size WxH ...] [--seed N] NAME=SAVER ...
+
+    measure_cpu.py --size 1920x1080 --size 3840x2160 now=build/3dvoxtrass
 
 With --seed every run plays the same game (the probe fixes the seed of the
 random generator), so that differences between runs in how full the well is
@@ -15,14 +17,15 @@ S seconds: the saver's CPU time (user + system of all its threads, from
 /proc/PID/stat) as a share of one core, that of the X server likewise, the
 frames it shows, its idle calls, and the autoplayer's and the spin's steps
 (counted by bench/saver/PaceProbe.cpp, preloaded). Then it presses a key
-and times how long the saver takes to end. Runs of the builds alternate, so
-a change in the machine's load falls on all of them alike; the medians of
-the runs are printed. CPU time, unlike wall time, hardly depends on what
+and times how long the saver takes to end. Runs of the builds and sizes
+alternate, so a change in the machine's load falls on all of them alike;
+the medians of the runs are printed, one row for each build and size. CPU time, unlike wall time, hardly depends on what
 else the machine is doing, but a busy machine still makes it somewhat
 larger (shared caches and cores).
 
-Uses the display in DISPLAY when it answers (its server's CPU is measured
-when VOXTRA_X_SERVER_PID names it), else starts its own Xvfb.
+With one size it uses the display in DISPLAY when it answers (its server's
+CPU is measured when VOXTRA_X_SERVER_PID names it), else starts its own
+Xvfb; with several it starts an Xvfb of each size.
 """
 import argparse
 import os
@@ -40,11 +43,12 @@ import harness  # noqa: E402
 from pace_probe import FIELDS, probe_env, read_counters  # noqa: E402
 
 
-def start_display(size):
-    """(environment, our own Xvfb or None): the display in DISPLAY when it
-    answers, else a private one of size WxH."""
+def start_display(size, shared):
+    """(environment, our own Xvfb or None): the display in DISPLAY when
+    shared is true and it answers, else a private one of size WxH."""
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
-    if env.get("DISPLAY") and subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+    if shared and env.get("DISPLAY") and \
+            subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
         return env, None
     display = harness.Display(tuple(int(v) for v in size.split("x")))
     return dict(env, DISPLAY=display.name), display
@@ -108,39 +112,46 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=30.0)
     parser.add_argument("--warmup", type=float, default=5.0)
-    parser.add_argument("--size", default="1920x1080")
+    parser.add_argument("--size", action="append", metavar="WxH",
+                        help="a screen size; give it again for more (default 1920x1080)")
     parser.add_argument("--seed", type=int)
     parser.add_argument("builds", nargs="+", metavar="NAME=SAVER")
     args = parser.parse_args()
     builds = [b.split("=", 1) for b in args.builds]
 
+    sizes = args.size or ["1920x1080"]
     work = tempfile.mkdtemp(prefix="voxtra-cpu-")
-    env, server = start_display(args.size)
+    displays = {}
     try:
+        for size in sizes:
+            displays[size] = start_display(size, len(sizes) == 1)
         probe = build_probe(work)
-        results = {name: [] for name, _ in builds}
+        cases = [(name, saver, size) for size in sizes for name, saver in builds]
+        results = {(name, size): [] for name, _, size in cases}
         for run in range(args.runs):
-            for name, saver in builds:
+            for name, saver, size in cases:
+                env, server = displays[size]
                 r = one_run(os.path.abspath(saver), probe, env, server_pid(server), args, work)
-                results[name].append(r)
-                print("run %d %-12s cpu %5.1f%%  X server %5.1f%%  frames/s %6.1f  idle calls/s %8.1f  "
+                results[(name, size)].append(r)
+                print("run %d %-12s %-9s cpu %5.1f%%  X server %5.1f%%  frames/s %6.1f  idle calls/s %8.1f  "
                       "autoplayer steps/s %5.2f  spin steps/s %5.2f  key to exit %4.0f ms"
-                      % (run + 1, name, r["cpu"], r["xcpu"], r["frames"], r["idle"], r["autoplay"],
+                      % (run + 1, name, size, r["cpu"], r["xcpu"], r["frames"], r["idle"], r["autoplay"],
                          r["spin"], r["key_ms"]), flush=True)
-        print("\nmedians of %d runs of %.0f s, %s, default settings%s:"
-              % (args.runs, args.seconds, args.size.replace("x", " x "),
-                 "" if args.seed is None else ", seed %d" % args.seed))
-        print("| build | saver CPU (% of one core) | X server CPU | frames/s | idle calls/s | "
+        print("\nmedians of %d runs of %.0f s, default settings%s:"
+              % (args.runs, args.seconds, "" if args.seed is None else ", seed %d" % args.seed))
+        print("| build | screen | saver CPU (% of one core) | X server CPU | frames/s | idle calls/s | "
               "autoplayer steps/s | spin steps/s | key to exit (ms) |")
-        print("|---|---|---|---|---|---|---|---|")
-        for name, _ in builds:
-            m = {k: statistics.median(r[k] for r in results[name]) for k in results[name][0]}
-            print("| %s | %.1f | %.1f | %.1f | %.0f | %.2f | %.2f | %.0f |"
-                  % (name, m["cpu"], m["xcpu"], m["frames"], m["idle"], m["autoplay"], m["spin"],
-                     m["key_ms"]))
+        print("|---|---|---|---|---|---|---|---|---|")
+        for name, _, size in cases:
+            rows = results[(name, size)]
+            m = {k: statistics.median(r[k] for r in rows) for k in rows[0]}
+            print("| %s | %s | %.1f | %.1f | %.1f | %.0f | %.2f | %.2f | %.0f |"
+                  % (name, size.replace("x", " x "), m["cpu"], m["xcpu"], m["frames"], m["idle"],
+                     m["autoplay"], m["spin"], m["key_ms"]))
     finally:
-        if server is not None:
-            server.close()
+        for _, server in displays.values():
+            if server is not None:
+                server.close()
         shutil.rmtree(work, ignore_errors=True)
 
 
