@@ -16,13 +16,13 @@ running_release() {
 }
 
 packages_for() {
-    local purpose seen=" " out=() p
+    local purpose seen=" " out=() p release
     local -a queue=("$@")
+    release=$(running_release)
     while [ ${#queue[@]} -gt 0 ]; do
         purpose=${queue[0]}
         queue=("${queue[@]:1}")
-        local line release
-        release=$(running_release)
+        local line
         line=$(grep -E "^$purpose:" "$voxtra_packages_file" | head -n 1)
         if [ -z "$line" ]; then
             echo "packages: no purpose '$purpose' in $voxtra_packages_file" >&2
