@@ -8,6 +8,7 @@
 #include "RenderTestSupport.h"
 #include "render/TextOverlay.h"
 #include "shell/ProcessObjects.h"
+#include "shell/WindowHooks.h"
 
 namespace {
 
@@ -156,3 +157,18 @@ TEST_F(TextOverlayTest, FrameShowsTheTickerLineNearTheBottomLeft) {
 }
 
 }  // namespace
+
+// Ending the saver with drawing still queued, as a key can: the windows and
+// contexts go before exit, while the OpenGL driver is whole. (Left to exit,
+// GLUT tore them down after Mesa 25's llvmpipe had lost its static objects,
+// and the flush of the queued text crashed.)
+TEST(SaverEndTest, EndsWithStatusZeroWithDrawingQueued) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            windowHooks.releaseWindows = [] { glutExit(); };
+            DrawOverlayText(5, 595, "Voxtra", GLUT_BITMAP_HELVETICA_12);
+            EndSaver();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
