@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Every figure of the README's Performance section in one go, medians of
+# Every figure of docs/performance.md in one go, medians of
 # five runs each. Builds this tree in build-perf/ (Release) and, for the
 # comparison with the saver that redrew on every idle call and drew every
 # cube face, the commit before that change in build-perf-baseline/.
-# Needs: Xvfb, xdotool, valgrind, nm, python3. About 10 minutes on the
+# Needs: Xvfb, xdotool, valgrind, nm, python3. About 8 minutes on the
 # project's 2-core machine once built, 20 from a clean tree; run it when the
 # machine is otherwise quiet, or read the CPU-time and instruction figures,
 # which depend little on load.
