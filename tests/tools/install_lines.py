@@ -55,7 +55,8 @@ for doc in docs:
 
 control = open(os.path.join(root, "debian/control"), encoding="utf-8").read()
 depends = re.search(r"^Build-Depends:(.*?)^\S", control, re.S | re.M).group(1)
-for dep in re.findall(r"([a-z0-9][a-z0-9.+-]+)", re.sub(r"\([^)]*\)", "", depends)):
+# Versions, architectures and build profiles in brackets name no package.
+for dep in re.findall(r"([a-z0-9][a-z0-9.+-]+)", re.sub(r"\([^)]*\)|\[[^]]*\]|<[^>]*>", "", depends)):
     dep = "debhelper" if dep == "debhelper-compat" else dep
     if dep not in lists.get("deb", []):
         failures.append("debian/control's Build-Depends names %s, which purpose deb lacks" % dep)
