@@ -16,6 +16,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 for folder in ("host", "e2e", "config", "support"):
@@ -23,6 +24,7 @@ for folder in ("host", "e2e", "config", "support"):
 import harness  # noqa: E402
 import xhost  # noqa: E402
 from config_e2e import Dialog  # noqa: E402
+from hostile_folders import CFG, DEFAULTS  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 from installed_e2e import wait_for_installed_picture, wait_for_saver_window  # noqa: E402
 from saver_e2e import TITLE, wait_for_picture  # noqa: E402
@@ -49,27 +51,49 @@ def preview_folders():
 
 def installed_saver():
     """The installed saver, started in an empty folder by its /usr/bin name
-    and through the link MATE runs, wears the installed picture."""
+    and through the link the desktops' screen savers run, wears the
+    installed picture and ends on a key with status 0."""
     for program in (SAVER, HOST_LINK):
         empty = tempfile.mkdtemp(prefix="voxtra-empty-")
         display = Display()
-        run = harness.Program([program], dict(display.env(), PATH=SYSTEM_PATH), cwd=empty, name=program)
+        env = dict(display.env(), PATH=SYSTEM_PATH)
+        run = harness.Program([program], env, cwd=empty, name=program)
         try:
             wait_for_installed_picture(display.name, "%s: " % program, run)
+            harness.keys(env, "q")
+            run.ended_with(0, "%s: a key" % program, 10)
         finally:
             run.close()
             display.close()
             shutil.rmtree(empty, ignore_errors=True)
 
 
+def installed_entries():
+    """What the hosts look for is where they look: XScreenSaver's
+    description of the saver, the desktop entry that MATE's and Xfce's
+    screen savers list, naming the link in XScreenSaver's folder, and that
+    link leading to the saver."""
+    description = "/usr/share/xscreensaver/config/3dvoxtrass.xml"
+    root = xml.dom.minidom.parse(description).documentElement
+    check(root.tagName == "screensaver" and root.getAttribute("name") == "3dvoxtrass",
+          "%s does not describe the program 3dvoxtrass" % description)
+    with open(ENTRY, encoding="utf-8") as f:
+        entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+    check(entry.get("Exec") == HOST_LINK and "Screensaver" in entry.get("Categories", ""),
+          "%s runs %r in categories %r" % (ENTRY, entry.get("Exec"), entry.get("Categories")))
+    check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
+
+
 def installed_dialog():
     """The installed dialog opens in an empty folder, previews with the
     installed saver beside it, and Escape ends it with status 0, leaving the
-    folder empty and no preview folder behind."""
+    folder empty and no preview folder behind; opened again, Ctrl+S saves
+    the defaults there and ends it with status 0."""
     empty = tempfile.mkdtemp(prefix="voxtra-empty-")
     display = Display()
     before = preview_folders()
-    run = Dialog(DIALOG, empty, dict(display.env(), PATH=SYSTEM_PATH))
+    env = dict(display.env(), PATH=SYSTEM_PATH)
+    run = Dialog(DIALOG, empty, env)
     try:
         run.show()
         wait_until(lambda: savers_under(run.pid), 20, "the dialog started no preview with %s" % SAVER,
@@ -78,6 +102,14 @@ def installed_dialog():
         run.ended_with(0, "Escape")
         check(os.listdir(empty) == [], "the dialog left %s in its folder" % os.listdir(empty))
         check(preview_folders() <= before, "preview folders left: %s" % (preview_folders() - before))
+
+        run = Dialog(DIALOG, empty, env)
+        run.show()
+        run.keys("ctrl+s")
+        run.ended_with(0, "Ctrl+S")
+        saved = os.path.join(empty, CFG)
+        check(os.path.exists(saved) and open(saved).read() == DEFAULTS,
+              "Ctrl+S did not save the defaults in %s: %s" % (CFG, os.listdir(empty)))
     finally:
         run.close()
         display.close()
@@ -268,7 +300,8 @@ def xfce_screensaver():
     desktop_screensaver(XfceSaver)
 
 
-CASES = {f.__name__: f for f in (installed_saver, installed_dialog, mate_screensaver, xfce_screensaver)}
+CASES = {f.__name__: f for f in (installed_saver, installed_entries, installed_dialog, mate_screensaver,
+                                 xfce_screensaver)}
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package, installed and removed for real: builds it (lintian
-# clean), installs it with apt-get, runs the installed saver, dialog and the
-# saver under MATE's and Xfce's screen savers, then purges it and checks that every file
-# it brought is gone. Uses sudo for apt-get unless run as root. The package
+# The Debian package, installed and removed for real: builds it (its
+# build-time tests passing, lintian clean), installs it with apt-get, runs
+# its autopkgtest and the saver under MATE's and Xfce's screen savers, then
+# purges it and checks that every file it brought is gone. Uses sudo for apt-get unless run as root. The package
 # is on the system only while this script runs, and is purged however it
 # ends, so the build-tree tests never find the installed programs on PATH.
 set -euo pipefail
@@ -41,7 +41,12 @@ done <"$scratch/contents" >"$scratch/before"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 dpkg -L 3dvoxtra | grep -v '^/\.$' >"$scratch/listed"
 
-cases=(installed_saver installed_dialog mate_screensaver)
+# Debian's own way first: the package's autopkgtest (debian/tests: the saver,
+# the hosts' entries and the dialog, installed), run on this system (the
+# null virtualisation server) from the package's source tree.
+autopkgtest --no-built-binaries "$deb" "$root/build-deb/3dvoxtra/" -- null
+
+cases=(mate_screensaver)
 # Xfce's screen saver is there from Debian 13 on.
 if command -v xfce4-screensaver >/dev/null; then
     cases+=(xfce_screensaver)
