@@ -50,10 +50,10 @@ void Cover(int left, int top, int right, int bottom) {
     if (cover) ShowWindow(cover, SW_SHOWNOACTIVATE);
 }
 
-// Every monitor but the square: the primary one around it, the others whole.
-// The square is cut out of whatever monitor it meets:
-// Wine can report another monitor on the very place of the primary, and a
-// cover laid on top of the square would hide the well.
+// Every monitor but the square: a monitor the square meets around it, the
+// others whole. Not only the primary one may meet it: Wine can report
+// another monitor on the very place of the primary, and a cover laid on top
+// of the square would hide the well.
 BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
