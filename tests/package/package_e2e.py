@@ -215,26 +215,24 @@ class XfceSaver(DesktopSaver):
     DESKTOP, DAEMON, COMMAND = "XFCE", "xfce4-screensaver", "xfce4-screensaver-command"
 
     def choose_saver(self):
-        self.set("/saver/mode", ("int", "2"))
-        self.set("/saver/themes/list", ("string", "screensavers-3dvoxtrass"), array=True)
-        self.set("/lock/enabled", ("bool", "false"))
-        self.set("/saver/idle-activation/enabled", ("bool", "false"))
+        self.set("/saver/mode", ("int", "2", False))
+        self.set("/saver/themes/list", ("string", "screensavers-3dvoxtrass", True))
+        self.set("/lock/enabled", ("bool", "false", False))
+        self.set("/saver/idle-activation/enabled", ("bool", "false", False))
 
-    def set(self, key, value, array=False):
-        self.array = array
-        super().set(key, value)
-
+    # A value is (type, text, whether it is an array of that one value).
     def write_command(self, key, value):
-        kind, text = value
+        kind, text, array = value
         return ["xfconf-query", "-c", "xfce4-screensaver", "-p", key, "-n", "-t", kind, "-s", text] + \
-            (["-a"] if self.array else [])
+            (["-a"] if array else [])
 
     def read_command(self, key):
         return ["xfconf-query", "-c", "xfce4-screensaver", "-p", key]
 
     def kept_as(self, value):
         # An array is printed with a heading, a blank line and one value a line.
-        return ("Value is an array with 1 items:\n\n" if self.array else "") + value[1]
+        _, text, array = value
+        return ("Value is an array with 1 items:\n\n" if array else "") + text
 
 
 def environment_of(pid):
