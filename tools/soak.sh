@@ -27,7 +27,7 @@ case "${1:-}" in
 esac
 
 source "$root/tools/xdisplay.sh"
-source "$root/tests/soak/sanitizer-env.sh"
+source "$root/tests/support/sanitizer-env.sh"
 
 if [ "$short" = 1 ]; then
     # The sanitized build that tools/test.sh has just made and tested.
