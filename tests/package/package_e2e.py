@@ -19,7 +19,7 @@ import tempfile
 import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-for folder in ("e2e", "config", "support"):
+for folder in ("host", "e2e", "config", "support"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
 import harness  # noqa: E402
 import xhost  # noqa: E402
