@@ -97,6 +97,8 @@ def _main(argv):
     if len(argv) != 2 or argv[0] != "prefix":
         sys.exit("usage:" + __doc__.split("As a program, for the shell scripts:", 1)[1])
     prefix = os.path.realpath(argv[1])
+    if not os.path.exists(os.path.join(prefix, "system.reg")):
+        print("Making the Wine prefix " + prefix, file=sys.stderr)
     display = Display()
     try:
         make_prefix(dict(display.env(), **settings(prefix)))
