@@ -84,7 +84,7 @@ void ColumnHeights(int32_t heights[kColumns]) {
 
 }  // namespace
 
-void FindPlacement(int avoidHoles) {
+void FindPlacement(bool avoidHoles) {
     const FallingPiece& piece = fallingPiece;
     const AutoplayTargetRecord own{piece.x, piece.y, piece.z, piece.orientation};
     const int32_t y0 = piece.y;

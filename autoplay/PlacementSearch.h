@@ -16,4 +16,4 @@ struct AutoplayTargetRecord {
 // places that leave no empty cell under the piece count, falling back to a
 // search without that rule when there are none. Leaves the piece, pieceGrid
 // and gridStatus as it found them.
-void FindPlacement(int avoidHoles);
+void FindPlacement(bool avoidHoles);

@@ -27,7 +27,7 @@ std::vector<int32_t> MidGameCells() {
     std::srand(2026);
     settledGrid.Clear();
     fallingPiece.Spawn();
-    FindPlacement(1);
+    FindPlacement(true);
     while (gameStats.landings < 300) AutoplayStep();
     return settledGrid.cells;
 }
@@ -37,9 +37,9 @@ void Load(const Well& well) {
     fallingPiece.SpawnKind(well.kind);
 }
 
-double SecondsOf(void (*search)(int), int repeats) {
+double SecondsOf(void (*search)(bool), int repeats) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i) search(1);
+    for (int i = 0; i < repeats; ++i) search(true);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
 }
 
@@ -78,11 +78,11 @@ const std::vector<Well>& Wells() {
     return wells;
 }
 
-void BM_Search(benchmark::State& state, void (*search)(int)) {
+void BM_Search(benchmark::State& state, void (*search)(bool)) {
     const Well& well = Wells()[state.range(0)];
     Load(well);
     for (auto _ : state) {
-        search(1);
+        search(true);
         benchmark::DoNotOptimize(AutoplayTarget);
     }
     // Ratio to the plain search on the same well, measured once.
@@ -107,7 +107,7 @@ void BM_AutoplayStepLanding(benchmark::State& state) {
         state.PauseTiming();
         settledGrid.cells = midGame;
         fallingPiece.SpawnKind(Tee);
-        FindPlacement(1);
+        FindPlacement(true);
         // Line it up and bring it down to one step above its resting place.
         fallingPiece.x = AutoplayTarget.x;
         fallingPiece.z = AutoplayTarget.z;

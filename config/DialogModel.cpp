@@ -52,7 +52,7 @@ std::string DialogModel::PictureFile() const {
 
 PictureVerdict DialogModel::JudgedPicture() const {
     PictureVerdict verdict = JudgePicture(record.textureFile);
-    verdict.message = PictureNote(verdict.message, record.texturesEnabled);
+    verdict.message = PictureNote(verdict.message, record.texturesEnabled != 0);
     return verdict;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/DialogValues.h"
+#include "config/DialogControls.h"
 #include "config/PictureCheck.h"
 #include "shell/Settings.h"
 

@@ -6,7 +6,7 @@
 
 void SetGridStatus(int16_t value) { gridStatus = value; }
 void ClearGridStatus() { gridStatus = StatusClear; }
-int IsGridStatusSet() { return gridStatus != 0 ? 1 : 0; }
+bool IsGridStatusSet() { return gridStatus != StatusClear; }
 int16_t GetGridStatus() { return gridStatus; }
 
 BlockGrid::BlockGrid(int32_t w, int32_t h, int32_t d)
@@ -97,11 +97,11 @@ void BlockGrid::StampSettled(const BlockGrid& source) {
                 if (source.Get(x, y, z) != 0) Set(x, y, z, SettledCell);
 }
 
-int BlockGrid::IsLayerFull(int32_t y) const {
+bool BlockGrid::IsLayerFull(int32_t y) const {
     for (int32_t x = 0; x < width; ++x)
         for (int32_t z = 0; z < depth; ++z)
-            if (Get(x, y, z) == 0) return 0;
-    return 1;
+            if (Get(x, y, z) == 0) return false;
+    return true;
 }
 
 void BlockGrid::RemoveLayer(int32_t y) {
@@ -127,7 +127,7 @@ int BlockGrid::RemoveFullLayers() {
     return removed;
 }
 
-int BlockGrid::HasOverhang() const {
+bool BlockGrid::HasOverhang() const {
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             for (int32_t z = 0; z < depth; ++z)
@@ -136,9 +136,9 @@ int BlockGrid::HasOverhang() const {
                 // what leaves gridStatus at 1 once a scan reaches the top.
                 int32_t here = Get(x, y, z);
                 int32_t above = Get(x, y + 1, z);
-                if (here == 0 && above > 0) return 1;
+                if (here == 0 && above > 0) return true;
             }
-    return 0;
+    return false;
 }
 
 void BlockGrid::FillBelow() {

@@ -22,7 +22,7 @@ constexpr int16_t StatusLanded = 3;
 // The word itself, gridStatus, is a process-wide object (shell/ProcessObjects.h).
 void SetGridStatus(int16_t value);
 void ClearGridStatus();
-int IsGridStatusSet();
+bool IsGridStatusSet();
 int16_t GetGridStatus();
 
 // A width x height x depth box of cells, x fastest, then y (upward), then z
@@ -54,13 +54,13 @@ public:
     void Merge(const BlockGrid& a, const BlockGrid& b);
     void StampSettled(const BlockGrid& source);
 
-    int IsLayerFull(int32_t y) const;
+    bool IsLayerFull(int32_t y) const;
     void RemoveLayer(int32_t y);
     // Removes every full layer, lowest first; returns how many went.
     int RemoveFullLayers();
 
-    // 1 when some empty cell lies directly under a filled one.
-    int HasOverhang() const;
+    // True when some empty cell lies directly under a filled one.
+    bool HasOverhang() const;
     // One pass that extends every filled run of a column down by one cell.
     void FillBelow();
 

@@ -20,7 +20,7 @@ void DropStep() {
     // layer vanishes.
     fallingPiece.Spawn();
     rotationAttempts = 0;
-    FindPlacement(1);
+    FindPlacement(true);
     sceneGrid.Collide(settledGrid, pieceGrid);
     if (IsGridStatusSet()) {
         CommandInterpreter::HandleCommand(KeyNewGame, 0, 0);
@@ -38,6 +38,6 @@ void NewGame() {
     sceneGrid.Clear();
     pieceGrid.Clear();
     fallingPiece.Spawn();
-    FindPlacement(1);
+    FindPlacement(true);
     ++gameStats.games;
 }

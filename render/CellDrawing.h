@@ -31,8 +31,8 @@ void DrawTexturedCubeFaces(unsigned faces);
 // and triangles of glutSolidCube, so that a whole cube looks exactly like one.
 void DrawSolidCubeFaces(unsigned faces);
 
-// On, every cell is drawn with all its faces again (glutSolidCube for solid
-// cubes): for comparing pictures and for benchmarks. Off by default.
+// On, every cell is drawn with all six faces, hidden ones too (glutSolidCube
+// for solid cubes): for comparing pictures and for benchmarks. Off by default.
 void SetDrawEveryFace(bool on);
 
 extern const float cubeVertices[8 * 3];

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-MatrixBuilder::MatrixBuilder() : elements(new float[16]) { Identity(); }
-
-MatrixBuilder::~MatrixBuilder() { delete[] elements; }
+MatrixBuilder::MatrixBuilder() { Identity(); }
 
 const float* MatrixBuilder::Identity() {
     for (int k = 0; k < 16; ++k) elements[k] = (k % 5 == 0) ? 1.0f : 0.0f;
-    return elements;
+    return elements.data();
 }
 
 const float* MatrixBuilder::Scale(float sx, float sy, float sz) {
@@ -16,7 +14,7 @@ const float* MatrixBuilder::Scale(float sx, float sy, float sz) {
     elements[0] = sx;
     elements[5] = sy;
     elements[10] = sz;
-    return elements;
+    return elements.data();
 }
 
 const float* MatrixBuilder::Translate(float tx, float ty, float tz) {
@@ -24,7 +22,7 @@ const float* MatrixBuilder::Translate(float tx, float ty, float tz) {
     elements[12] = tx;
     elements[13] = ty;
     elements[14] = tz;
-    return elements;
+    return elements.data();
 }
 
 namespace {
@@ -45,7 +43,7 @@ const float* MatrixBuilder::RotateX(float degrees) {
     elements[6] = s;
     elements[9] = -s;
     elements[10] = c;
-    return elements;
+    return elements.data();
 }
 
 const float* MatrixBuilder::RotateY(float degrees) {
@@ -56,7 +54,7 @@ const float* MatrixBuilder::RotateY(float degrees) {
     elements[2] = -s;
     elements[8] = s;
     elements[10] = c;
-    return elements;
+    return elements.data();
 }
 
 const float* MatrixBuilder::RotateZ(float degrees) {
@@ -67,5 +65,5 @@ const float* MatrixBuilder::RotateZ(float degrees) {
     elements[1] = s;
     elements[4] = -s;
     elements[5] = c;
-    return elements;
+    return elements.data();
 }

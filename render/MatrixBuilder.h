@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 
 // One reusable 4 x 4 single-precision matrix in OpenGL's column-major order.
 // Every builder starts from the identity, writes its own elements and
@@ -6,7 +7,6 @@
 class MatrixBuilder {
 public:
     MatrixBuilder();
-    ~MatrixBuilder();
     MatrixBuilder(const MatrixBuilder&) = delete;
     MatrixBuilder& operator=(const MatrixBuilder&) = delete;
 
@@ -18,7 +18,7 @@ public:
     const float* RotateZ(float degrees);
 
 private:
-    float* elements;
+    std::array<float, 16> elements;
 };
 
 constexpr float degreesToRadians = 0.017453292f;

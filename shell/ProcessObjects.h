@@ -28,7 +28,6 @@ extern MatrixBuilder matrixBuilder;
 extern BlockGrid settledGrid;  // landed blocks
 extern BlockGrid pieceGrid;    // the falling piece's cells only
 extern BlockGrid sceneGrid;    // the composed picture of a frame; receiver of collision tests
-extern BlockGrid probeGrid;    // kept in its place in the order; only the tests' plain reference search uses it
 extern FallingPiece fallingPiece;
 extern SettingsStream settingsStream;
 extern int32_t nextAutoplayTick;

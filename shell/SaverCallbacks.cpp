@@ -17,8 +17,6 @@ const char* const WindowTitle =
     "3D Voxtra Screen Saver by the 3D Voxtra developers, December 2026, version " VOXTRA_VERSION_SHORT;
 
 const char* const ThankYouLine = "Thank you for using 3D Voxtra Screen Saver 2026!";
-// Where more is to be read on the installed system, which is the platform's.
-const char* const WebSiteLine = MoreToReadLine;
 const char* const SaverAuthorLine = "Screen saver by the 3D Voxtra developers";
 const char* const CoreAuthorsLine = "Game core by the 3D Voxtra developers, December 2026";
 
@@ -26,7 +24,7 @@ const TickerEntry CreditSchedule[CreditScheduleLength] = {
     {"", 20},
     {CoreAuthorsLine, 8},
     {SaverAuthorLine, 8},
-    {WebSiteLine, 8},
+    {MoreToReadLine, 8},  // the platform's: where more is to be read on the installed system
     {ThankYouLine, 8},
     {"", 20},
 };
@@ -122,9 +120,11 @@ void OnIdle() {
         pictureChanged = AutoplayStepChangesPicture();
     }
 
-    // The draw is made on every call, so the generator advances as it always
-    // has; a pass of credits is queued only when the ticker is down to its
-    // last line, which keeps the queue at no more than seven entries.
+    // One number is drawn on every call, whether or not a pass can be queued,
+    // so that the shared generator, which also picks the pieces, advances by
+    // one per call whatever the ticker holds. A pass of credits is queued
+    // only when the ticker is down to its last line, which keeps the queue at
+    // no more than seven entries.
     const int r = std::rand() % 7;
     if (r != 0 && messageTicker.Size() == 1)
         for (int i = r - 1; i < CreditScheduleLength; ++i)

@@ -11,9 +11,9 @@
 
 extern const char* const WindowTitle;
 
-// Credit lines of the notice ticker.
+// Credit lines of the notice ticker; the fourth, where more is to be read,
+// is the platform's MoreToReadLine.
 extern const char* const ThankYouLine;
-extern const char* const WebSiteLine;
 extern const char* const SaverAuthorLine;
 extern const char* const CoreAuthorsLine;
 

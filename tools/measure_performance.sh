@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every figure of docs/performance.md in one go, medians of
-# five runs each. Builds this tree in build-perf/ (Release) and, for the
-# comparison with the saver that redrew on every idle call and drew every
-# cube face, the commit before that change in build-perf-baseline/.
+# five runs each. Builds this tree in build-perf/ (Release) and, to compare
+# with, the baseline commit (BASELINE_COMMIT: a saver that redraws on every
+# idle call and draws every cube face) in build-perf-baseline/.
 # Needs: Xvfb, xdotool, valgrind, nm, python3. About 8 minutes on the
 # project's 2-core machine once built, 20 from a clean tree; run it when the
 # machine is otherwise quiet, or read the CPU-time and instruction figures,

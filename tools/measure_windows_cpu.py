@@ -31,8 +31,10 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+for folder in ("support", "windows"):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", folder))
 import harness  # noqa: E402
+import wine as wine_prefix  # noqa: E402
 from harness import cpu_seconds  # noqa: E402
 
 
@@ -176,8 +178,7 @@ def main():
     server, display = xvfb.server, xvfb.name
     logs = tempfile.mkdtemp(prefix="voxtra-measure-")
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
-    wine_env = dict(env, WINEDEBUG="-all", WINEARCH="win64", WINEPREFIX=prefix,
-                    WINEDLLOVERRIDES="mscoree,mshtml=")
+    wine_env = dict(env, **wine_prefix.settings(prefix))
     log = open(os.path.join(logs, "programs.log"), "ab")  # Wine's output goes to a file, never a pipe
 
     def linux():

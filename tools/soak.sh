@@ -6,7 +6,8 @@
 #     at exit, resident memory flat.
 #  2. The real saver on a virtual X display for 600 s, with a step on every
 #     idle call (settings file first line 0): resident memory (VmRSS) at the
-#     start and the end, frames still coming and the screen still changing,
+#     start and the end, frames still coming (counted by the pace probe,
+#     bench/saver/PaceProbe.cpp, preloaded) and the screen still changing,
 #     and the key q still ends it with status 0.
 #
 # usage: tools/soak.sh [--short]
@@ -27,7 +28,7 @@ case "${1:-}" in
 esac
 
 source "$root/tools/xdisplay.sh"
-source "$root/tests/soak/sanitizer-env.sh"
+source "$root/tests/support/sanitizer-env.sh"
 
 if [ "$short" = 1 ]; then
     # The sanitized build that tools/test.sh has just made and tested.
@@ -37,7 +38,8 @@ if [ "$short" = 1 ]; then
     saver_build="$root/build-asan"
     sanitized_saver=1
 else
-    # Builds of its own: the simulator sanitized, the saver as it ships.
+    # Builds of its own: the simulator sanitized, the saver as it ships (its
+    # build configured with the tests, whose targets include the pace probe).
     steps=${VOXTRA_SOAK_STEPS:-10000000}
     seconds=${VOXTRA_SOAK_SECONDS:-600}
     sim_build="$root/build-soak-asan"
@@ -46,8 +48,8 @@ else
     cmake -S . -B "$sim_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_SANITIZE=ON \
         -DVOXTRA_TESTS=OFF -DVOXTRA_BENCH=OFF >/dev/null
     cmake --build "$sim_build" -j"$jobs" --target voxtra-sim
-    cmake -S . -B "$saver_build" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_TESTS=OFF -DVOXTRA_BENCH=OFF >/dev/null
-    cmake --build "$saver_build" -j"$jobs" --target 3dvoxtrass
+    cmake -S . -B "$saver_build" -DCMAKE_BUILD_TYPE=Release -DVOXTRA_BENCH=OFF >/dev/null
+    cmake --build "$saver_build" -j"$jobs" --target 3dvoxtrass voxtra_pace_probe
 fi
 
 work=$(mktemp -d /tmp/voxtra-soak.XXXXXX)
@@ -103,8 +105,18 @@ echo "soak: voxtra-sim: $sim_seconds s, resident memory $(mb "$sim_rss_start") a
 
 # --- 2. The real saver ---------------------------------------------------------
 start_virtual_display
-shim="$work/frame_counter.so"
-cc -Wall -Wextra -Werror -O2 -shared -fPIC -o "$shim" "$root/tests/soak/frame_counter.c" -ldl
+saver="$saver_build/3dvoxtrass"
+probe="$saver_build/test-helpers/pace_probe.so"
+[ -f "$probe" ] || fail "$probe is not built"
+# Where the probe finds the saver's deadlines, from its symbol table.
+probe_symbols=$(python3 - "$root/bench/saver" "$saver" <<'PYTHON'
+import sys
+sys.path.insert(0, sys.argv[1])
+import pace_probe
+print(pace_probe.symbols(sys.argv[2]) or "")
+PYTHON
+)
+[ -n "$probe_symbols" ] || fail "$saver has no symbol table for the probe"
 
 run="$work/run"
 mkdir -p "$run"
@@ -118,13 +130,13 @@ echo "soak: the $kind saver for $seconds s on $DISPLAY, a step on every idle cal
 (
     cd "$run"
     [ "$sanitized_saver" = 1 ] && sanitizer_env
-    export VOXTRA_SOAK_COUNTERS="$counters"
-    export LD_PRELOAD="$shim${LD_PRELOAD:+ $LD_PRELOAD}"
-    exec "$saver_build/3dvoxtrass"
+    export VOXTRA_PROBE_COUNTERS="$counters" VOXTRA_PROBE_SYMBOLS="$probe_symbols"
+    export LD_PRELOAD="$probe${LD_PRELOAD:+ $LD_PRELOAD}"
+    exec "$saver"
 ) >"$work/saver.out" 2>"$work/saver.err" &
 saver_pid=$!
 
-# frames idle-calls
+# frames idle-calls: the probe's first two counts
 read_counters() { od -An -t u8 -N 16 "$counters" 2>/dev/null | awk '{ print $1 + 0, $2 + 0 }'; }
 # md5 of the screen's pixels, and the share of them that is not black, in percent
 screen_state() { python3 "$root/tests/support/harness.py" state; }

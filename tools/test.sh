@@ -52,7 +52,7 @@ fi
 
 source "$root/tools/xdisplay.sh"
 start_virtual_display
-source "$root/tests/soak/sanitizer-env.sh"
+source "$root/tests/support/sanitizer-env.sh"
 
 jobs=${JOBS:-2}
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     // empty well; then the first search, as at start-up.
     std::srand(static_cast<unsigned>(seed));
     fallingPiece.Spawn();
-    FindPlacement(1);
+    FindPlacement(true);
     for (unsigned long long step = 0; step < steps; ++step) AutoplayStep();
 
     std::printf("steps %llu games %lld pieces %lld layers %lld\n", steps,

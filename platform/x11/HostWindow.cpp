@@ -128,9 +128,9 @@ bool ParseHostWindowId(const char* text, unsigned long& id) {
 
 // freeglut maps every window that it creates at the top level before
 // glutCreateWindow returns, and offers no way to give that window a parent.
-// Reparenting it afterwards was tried and rejected: by then it has been
-// mapped at the top level, so it flashes on the screen and the host's
-// window manager sees a stray window. The saver therefore provides Xlib's
+// Reparenting it afterwards comes too late: by then it has been mapped at
+// the top level, so it would flash on the screen and the host's window
+// manager would see a stray window. The saver therefore provides Xlib's
 // XCreateWindow itself and, only while CreateSaverWindow is making the
 // hosted window, puts the window GLUT asks for at the root inside the host's
 // window instead; every other call goes straight on to libX11's.

@@ -23,7 +23,7 @@ TEST(PlacementSearch, EmptyWellTargets) {
     struct Case { int16_t kind; int x, y, z, o; };
     for (Case c : {Case{Line, 0, 0, 0, 0}, Case{Cube, 0, 1, 0, 0}, Case{Skew, 0, 0, 0, 5}}) {
         ResetWell(c.kind);
-        FindPlacement(1);
+        FindPlacement(true);
         SCOPED_TRACE(c.kind);
         ExpectTarget(c.x, c.y, c.z, c.o);
     }
@@ -44,7 +44,7 @@ std::vector<Call> PlayUntilLanding() {
 
 TEST(MoveController, CubeReachesCornerIn23Calls) {
     ResetWell(Cube);
-    FindPlacement(1);
+    FindPlacement(true);
     auto trace = PlayUntilLanding();
     ASSERT_EQ(trace.size(), 23u);
     EXPECT_EQ(trace[0].x, 1);
@@ -60,7 +60,7 @@ TEST(MoveController, CubeReachesCornerIn23Calls) {
 
 TEST(MoveController, SkewTurnsFiveTimesThenMoves) {
     ResetWell(Skew);
-    FindPlacement(1);
+    FindPlacement(true);
     auto trace = PlayUntilLanding();
     ASSERT_EQ(trace.size(), 5u + 3u + 19u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(trace[i].orientation, i + 1);
@@ -71,7 +71,7 @@ TEST(MoveController, SkewTurnsFiveTimesThenMoves) {
 
 TEST(MoveController, TeeSkipsOrientationsThatDoNotFitAtTheTop) {
     ResetWell(Tee);
-    FindPlacement(1);
+    FindPlacement(true);
     ExpectTarget(0, 0, 1, 9);
     auto trace = PlayUntilLanding();
     ASSERT_EQ(trace.size(), 4u + 3u + 20u);
@@ -84,7 +84,7 @@ TEST(MoveController, TeeSkipsOrientationsThatDoNotFitAtTheTop) {
 
 TEST(MoveController, CubeNeverTurns) {
     ResetWell(Cube);
-    FindPlacement(1);
+    FindPlacement(true);
     AutoplayTarget.orientation = 0;
     rotationAttempts = 0;
     AutoplayStep();

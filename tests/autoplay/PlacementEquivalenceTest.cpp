@@ -19,7 +19,7 @@ struct Outcome {
     std::vector<int32_t> pieceCells;
 };
 
-Outcome Run(void (*search)(int), int avoidHoles, int16_t status) {
+Outcome Run(void (*search)(bool), bool avoidHoles, int16_t status) {
     SetGridStatus(status);
     search(avoidHoles);
     return {AutoplayTarget, fallingPiece.x, fallingPiece.y, fallingPiece.z, fallingPiece.orientation,
@@ -27,7 +27,7 @@ Outcome Run(void (*search)(int), int avoidHoles, int16_t status) {
 }
 
 // Compares both searches on the current well and piece.
-void ExpectSameSearch(int avoidHoles, int16_t status, const std::string& where) {
+void ExpectSameSearch(bool avoidHoles, int16_t status, const std::string& where) {
     const std::vector<int32_t> settled = settledGrid.cells;
     const std::vector<int32_t> pieceBefore = pieceGrid.cells;
     AutoplayTarget = AutoplayTargetRecord{-7, -7, -7, -7};
@@ -98,7 +98,7 @@ TEST(PlacementEquivalence, RandomWellsEveryKindSpawnAndOffSpawn) {
                     fallingPiece.Rasterise();
                 }
                 const int16_t status = static_cast<int16_t>(rng() % 4);
-                const int avoidHoles = (round % 3 == 2) ? 0 : 1;
+                const bool avoidHoles = round % 3 != 2;
                 ExpectSameSearch(avoidHoles, status,
                                  "style " + std::to_string(static_cast<int>(style)) + " round " +
                                      std::to_string(round) + " kind " + std::to_string(kind));
@@ -117,7 +117,7 @@ TEST(PlacementEquivalence, WholeGamesFromSeveralSeeds) {
         ResetWell(Line);
         std::srand(seed);
         fallingPiece.Spawn();
-        FindPlacement(1);
+        FindPlacement(true);
         for (int step = 0; step < 3000; ++step) {
             AutoplayStep();
             if (step % 7 == 0) {

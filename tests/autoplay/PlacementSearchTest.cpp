@@ -45,7 +45,7 @@ TEST(PlacementSearch, LeavesThePieceTheGridsAndTheStatusAsFound) {
             SetGridStatus(c.status);
             const std::vector<int32_t> settled = settledGrid.cells, scene = sceneGrid.cells,
                                        piece = pieceGrid.cells;
-            FindPlacement(1);
+            FindPlacement(true);
             EXPECT_EQ(fallingPiece.kind, c.kind);
             EXPECT_EQ(fallingPiece.x, c.x);
             EXPECT_EQ(fallingPiece.y, c.y);
@@ -69,7 +69,7 @@ TEST(PlacementSearch, CoveredHolesCountAsFilled) {
         for (int z = 0; z < WellDepth; ++z)
             if ((x + z) % 2 == 0) FillCell(x, 0, z);
     FillCell(3, 1, 4);
-    FindPlacement(1);
+    FindPlacement(true);
     ExpectTarget(0, 3, 1, 1);
     // For comparison: admitting holes, a lying Line wins.
     FindPlacement(0);
@@ -84,7 +84,7 @@ TEST(PlacementSearch, EveryColumnIsTried) {
         SCOPED_TRACE(testing::Message() << "open column " << c.x << "," << c.z);
         ResetWell(Line);
         for (int y = 0; y < 4; ++y) FillLayerExcept(y, {{c.x, c.z}});
-        FindPlacement(1);
+        FindPlacement(true);
         ExpectTarget(c.x, 3, c.z, 1);
     }
 }
@@ -101,7 +101,7 @@ TEST(PlacementSearch, PieceThatCannotFallKeepsItsOwnPlace) {
         for (const GridCell& cell : PieceCellsInGrid()) lowest = std::min(lowest, cell.y);
         for (int y = 0; y < lowest; ++y) FillLayerExcept(y, {});
         AutoplayTarget = AutoplayTargetRecord{9, 9, 9, 9};
-        FindPlacement(1);
+        FindPlacement(true);
         ExpectTarget(c.x, top, c.z, c.o);
     }
 }
@@ -116,7 +116,7 @@ TEST(PlacementSearch, OrientationsReachingAboveTheAnchorNeverWinFromTheTop) {
                 if (pieceShapes[kind].Orientation(o)[i].dy > 0) fromTable.insert(o);
         EXPECT_EQ(fromTable, orientations) << "kind " << kind;
         for (unsigned seed = 0; seed < 30; ++seed)
-            for (int avoidHoles : {1, 0}) {
+            for (bool avoidHoles : {true, false}) {
                 ResetWell(kind);
                 if (seed > 0) RandomWell(seed);
                 FindPlacement(avoidHoles);

@@ -35,7 +35,7 @@ TEST(WholeGame, LongPlayKeepsTheStateWellFormed) {
     ResetWell(Line);
     std::srand(20240611);
     fallingPiece.Spawn();
-    FindPlacement(1);
+    FindPlacement(true);
     GameStats last = gameStats;
     for (int step = 0; step < 20000; ++step) {
         AutoplayStep();

@@ -145,12 +145,12 @@ TEST(BlockGrid, GridsOfDifferentSizesGoThroughTheBoundsCheckedCells) {
 TEST(BlockGrid, LayerWithOneGapIsNotFull) {
     Well g;
     g.FillLayer(7);
-    EXPECT_EQ(g.IsLayerFull(7), 1);
+    EXPECT_TRUE(g.IsLayerFull(7));
     g.Set(3, 7, 5, 0);
-    EXPECT_EQ(g.IsLayerFull(7), 0);
+    EXPECT_FALSE(g.IsLayerFull(7));
     g.Set(3, 7, 5, 8);
     g.Set(0, 7, 0, 0);
-    EXPECT_EQ(g.IsLayerFull(7), 0);
+    EXPECT_FALSE(g.IsLayerFull(7));
     EXPECT_EQ(g.RemoveFullLayers(), 0);
     EXPECT_EQ(g.Filled(), 23);
 }
@@ -210,29 +210,29 @@ TEST(BlockGrid, HasOverhang) {
     {
         Well g;
         ClearGridStatus();
-        EXPECT_EQ(g.HasOverhang(), 0);
+        EXPECT_FALSE(g.HasOverhang());
         EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);  // the scan read above the top layer
     }
     {
         Well g;
         g.Set(0, 5, 0, 8);
-        EXPECT_EQ(g.HasOverhang(), 1);
+        EXPECT_TRUE(g.HasOverhang());
     }
     {
         Well g;  // the last column scanned
         g.Set(3, 1, 5, 8);
-        EXPECT_EQ(g.HasOverhang(), 1);
+        EXPECT_TRUE(g.HasOverhang());
     }
     {
         Well g;  // a value below 8 counts as filled too
         g.Set(2, 19, 3, 1);
-        EXPECT_EQ(g.HasOverhang(), 1);
+        EXPECT_TRUE(g.HasOverhang());
     }
     {
         Well g;
         for (int y = 0; y < 7; ++y) g.Set(2, y, 4, 8);
         g.FillLayer(0);
-        EXPECT_EQ(g.HasOverhang(), 0);
+        EXPECT_FALSE(g.HasOverhang());
     }
 }
 

@@ -131,7 +131,7 @@ TEST(GameRules, IncomingPieceWithoutRoomStartsANewGame) {
         // The target belongs to the new piece in the empty well.
         const AutoplayTargetRecord target = AutoplayTarget;
         EXPECT_LT(target.y, fallingPiece.y);
-        FindPlacement(1);
+        FindPlacement(true);
         EXPECT_EQ(AutoplayTarget.x, target.x);
         EXPECT_EQ(AutoplayTarget.y, target.y);
         EXPECT_EQ(AutoplayTarget.z, target.z);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real saver inside a host's window: plain X windows of our own as the
-host (xhost.py), each case on a private Xvfb. Every case also watches the
+host (tests/support/xhost.py), each case on a private Xvfb. Every case also watches the
 top level of the screen and fails if the saver ever creates, maps or
 reparents a window there.
 

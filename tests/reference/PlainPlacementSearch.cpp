@@ -5,7 +5,15 @@
 
 #include "shell/ProcessObjects.h"
 
-void FindPlacementPlain(int avoidHoles) {
+namespace {
+
+// The scratch grid of one trial: the support grid plus the piece at its
+// landing place.
+BlockGrid probeGrid(WellWidth, WellHeight, WellDepth);
+
+}  // namespace
+
+void FindPlacementPlain(bool avoidHoles) {
     FallingPiece& piece = fallingPiece;
     const int32_t x0 = piece.x, y0 = piece.y, z0 = piece.z;
     const int16_t o0 = piece.orientation;
@@ -64,5 +72,5 @@ void FindPlacementPlain(int avoidHoles) {
     piece.Rasterise();
     SetGridStatus(savedStatus);
 
-    if (!found && avoidHoles) FindPlacementPlain(0);
+    if (!found && avoidHoles) FindPlacementPlain(false);
 }

@@ -2,4 +2,4 @@
 
 // Reference placement search, a literal reading of the rules; same effects
 // as FindPlacement, many times slower.
-void FindPlacementPlain(int avoidHoles);
+void FindPlacementPlain(bool avoidHoles);

@@ -1,7 +1,7 @@
 // The saver draws in a square window of its own, centred in its black
-// window, where it used to draw in a square viewport centred in the whole
-// window. Frames of wells of several kinds must come out the same either
-// way, but for the rounding that a viewport's offset brings.
+// window. Frames of wells of several kinds drawn there must match those drawn
+// in a square viewport centred in the whole window, but for the rounding that
+// a viewport's offset brings.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

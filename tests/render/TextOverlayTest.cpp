@@ -160,8 +160,8 @@ TEST_F(TextOverlayTest, FrameShowsTheTickerLineNearTheBottomLeft) {
 
 // Ending the saver with drawing still queued, as a key can: the windows and
 // contexts go before exit, while the OpenGL driver is whole. (Left to exit,
-// GLUT tore them down after Mesa 25's llvmpipe had lost its static objects,
-// and the flush of the queued text crashed.)
+// GLUT would tear them down after Mesa 25's llvmpipe has lost its static
+// objects, and the flush of the queued text would crash.)
 TEST(SaverEndTest, EndsWithStatusZeroWithDrawingQueued) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

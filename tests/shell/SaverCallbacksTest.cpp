@@ -9,6 +9,7 @@
 
 #include "autoplay/PlacementSearch.h"
 #include "game/GameRules.h"
+#include "platform/InstalledNames.h"
 #include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
@@ -124,7 +125,7 @@ TEST_F(SaverCallbacks, CreditsAreQueuedAsScheduleTailsAndStayBounded) {
     EXPECT_GE(firstCredit - start, 10);  // the start-up blank line holds for 10 s
     EXPECT_LE(largest, 7u);
     EXPECT_EQ(tailLengths, (std::set<size_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(shown, (std::set<std::string>{"", CoreAuthorsLine, SaverAuthorLine, WebSiteLine,
+    EXPECT_EQ(shown, (std::set<std::string>{"", CoreAuthorsLine, SaverAuthorLine, MoreToReadLine,
                                             ThankYouLine}));
 }
 

@@ -4,7 +4,7 @@
 Each case runs the saver in a folder of its own, holding the settings file
 and pictures of the case, on a private virtual X display. The saver must keep
 running (frames keep coming, or at least idle calls where nothing can change,
-counted by frame_counter.c preloaded into it, and the screen is not black),
+counted by the pace probe preloaded into it, and the screen is not black),
 settled cells must wear the picture
 exactly when the picture is usable (its orange shows on the screen; a picture
 that cannot be used is reported on standard error and the cells stay grey),
@@ -12,6 +12,8 @@ and the key q must end it with status 0.
 
 usage: bad_input.py SAVER [CASE-NAME-PART]
 Prints one line per case, and 'bad input: N passed, M failed' at the end.
+The probe and the picture maker come from test-helpers/ of SAVER's build
+folder, built with it.
 """
 import os
 import random
@@ -22,11 +24,13 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "saver"))
 import harness  # noqa: E402
+import pace_probe  # noqa: E402
 from harness import Display, Failure  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = (640, 480)
 RUN_SECONDS = 3.0
 
@@ -39,7 +43,7 @@ def settings(text):
 
 
 # name, settings file (bytes, None for none, or "dir"/"fifo"), files in the
-# folder {name: picture made by make_pictures.c | bytes | "dir"}, whether the
+# folder {name: picture made by make_pictures | bytes | "dir"}, whether the
 # cells must wear the picture (True), must not (False) or cannot be seen
 # because no piece lands (None), and whether a refusal is reported.
 ORANGE = {"default.JPG": "orange.jpg"}
@@ -103,14 +107,13 @@ def screen(display_name):
 
 def counters(path):
     try:
-        with open(path, "rb") as f:
-            frames, idles = struct.unpack("<QQ", f.read(16))
+        frames, idles = pace_probe.read_counters(path)[:2]
         return frames, idles
     except (OSError, struct.error):
         return 0, 0
 
 
-def run_case(saver, tools, case, base, env):
+def run_case(saver, helpers, tools, case, base, env):
     name, config, files, textured, reported = case
     folder = tempfile.mkdtemp(dir=base)
     if config == "dir":
@@ -130,9 +133,8 @@ def run_case(saver, tools, case, base, env):
             with open(target, "wb") as f:
                 f.write(content)
     count_file = os.path.join(folder, "..", os.path.basename(folder) + ".counters")
-    run_env = dict(env, VOXTRA_SOAK_COUNTERS=count_file)
-    run_env["LD_PRELOAD"] = " ".join(p for p in (os.path.join(tools, "frame_counter.so"),
-                                                 os.environ.get("LD_PRELOAD", "")) if p)
+    run_env = pace_probe.probe_env(dict(env, LD_PRELOAD=os.environ.get("LD_PRELOAD", "")),
+                                   os.path.join(helpers, "pace_probe.so"), saver, count_file)
     saver_process = harness.Program([saver], run_env, cwd=folder, name="the saver")
     try:
         harness.wait_until(lambda: counters(count_file)[0] > 0, 60, "no frame within 60 s", saver_process,
@@ -174,19 +176,20 @@ def run_case(saver, tools, case, base, env):
 
 def main():
     if len(sys.argv) not in (2, 3):
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        print(next(line for line in __doc__.splitlines() if line.startswith("usage:")), file=sys.stderr)
         return 2
     saver = os.path.abspath(sys.argv[1])
     only = sys.argv[2] if len(sys.argv) == 3 else ""
+    helpers = os.path.join(os.path.dirname(saver), "test-helpers")
+    for helper in ("pace_probe.so", "make_pictures"):
+        if not os.path.exists(os.path.join(helpers, helper)):
+            print("%s: not built; build the saver's build folder whole" % os.path.join(helpers, helper),
+                  file=sys.stderr)
+            return 2
     base = tempfile.mkdtemp(prefix="voxtra-bad-input.")
     tools = os.path.join(base, "tools")
     os.mkdir(tools)
-    subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", "-O2", "-shared", "-fPIC", "-o",
-                    os.path.join(tools, "frame_counter.so"), os.path.join(HERE, "frame_counter.c"), "-ldl"],
-                   check=True)
-    subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", "-O2", "-o", os.path.join(tools, "make_pictures"),
-                    os.path.join(HERE, "make_pictures.c"), "-ljpeg"], check=True)
-    subprocess.run([os.path.join(tools, "make_pictures"), tools], check=True)
+    subprocess.run([os.path.join(helpers, "make_pictures"), tools], check=True)
     display = Display(SCREEN)
     # What is preloaded into the saver stays out of the X tools.
     env = dict(harness.plain_env(), DISPLAY=display.name)
@@ -196,7 +199,7 @@ def main():
             if only not in case[0]:
                 continue
             try:
-                result = run_case(saver, tools, case, base, env)
+                result = run_case(saver, helpers, tools, case, base, env)
                 passed += 1
                 print("ok   %-46s %s" % (case[0], result), flush=True)
             except Failure as failure:

@@ -14,7 +14,6 @@
 inline void ResetWell(int16_t kind) {
     settledGrid.Clear();
     sceneGrid.Clear();
-    probeGrid.Clear();
     fallingPiece.SpawnKind(kind);
     rotationAttempts = 0;
     ClearGridStatus();

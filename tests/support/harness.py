@@ -3,11 +3,19 @@ line, waiting for a condition, a private Xvfb, programs started with their
 output to files and ended by us alone, the processes they start, X windows,
 keys and buttons (xdotool), and screenshots with their pixel counts.
 
-As a program, for the shell scripts, on the screen of $DISPLAY:
+As a program, for the shell scripts:
+    harness.py display WIDTHxHEIGHT starts a private Xvfb (Display) that
+                                    outlives this command and prints its
+                                    name and the server's process id,
+                                    ":N PID"; the caller ends it
+and on the screen of $DISPLAY:
     harness.py screenshot OUT.png   saves the screen as a PNG
     harness.py pixels X,Y [X,Y...]  prints R,G,B at each point, one a line
     harness.py state                prints a digest of the screen's pixels
                                     and the percentage of them not black
+    harness.py wait-colour SECONDS X,Y R,G,B [PID]
+                                    waits until the point has the colour,
+                                    failing when PID, if given, ends first
 """
 import ctypes
 import hashlib
@@ -546,11 +554,46 @@ def screenshot(display_name=None):
     return Screenshot(width, height, bytes(rgb))
 
 
+def _point(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+def _wait_colour(seconds, point, colour, pid=None):
+    def seen():
+        try:
+            return ",".join(map(str, screenshot().pixel(*point)))
+        except Failure as failure:  # a screen being set up may not answer yet
+            return str(failure)
+
+    wanted = ",".join(map(str, colour))
+    where = "the point %d,%d" % point
+
+    def matches():
+        found = seen()
+        if pid is not None and not alive(pid):
+            raise Failure("process %d ended while %s was %s, not %s" % (pid, where, found, wanted))
+        return found == wanted
+
+    wait_until(matches, seconds, lambda: "%s is %s, not %s" % (where, seen(), wanted), interval=0.2)
+
+
 def _main(argv):
     usage = __doc__.split("As a program", 1)[1]
     if len(argv) < 1:
         sys.exit("usage:" + usage)
     command, args = argv[0], argv[1:]
+    try:
+        if command == "display" and len(args) == 1:
+            # The server is not ended here: it serves the calling script.
+            display = Display(_point(args[0].replace("x", ",")))
+            print(display.name, display.server.pid)
+            return
+        if command == "wait-colour" and len(args) in (3, 4):
+            _wait_colour(float(args[0]), _point(args[1]), _point(args[2]),
+                         int(args[3]) if len(args) == 4 else None)
+            return
+    except Failure as failure:
+        sys.exit(str(failure))
     shot = screenshot()
     if command == "screenshot" and len(args) == 1:
         shot.save_png(args[0])

@@ -1,5 +1,5 @@
 """libX11 through ctypes for the tests' small X clients (tests/support/harness.py,
-tests/host/xhost.py): loaded once, with every function they call declared,
+tests/support/xhost.py): loaded once, with every function they call declared,
 so that no capture tool or Python binding is needed.
 """
 import ctypes

@@ -8,12 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
 source "$root/tools/packages.sh"
 install_for windows
-export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >"$out/wineboot.log" 2>&1
-    wineserver -w
-fi
+settings=$(python3 "$root/tests/windows/wine.py" prefix "$out/wineprefix")
+eval "$settings"
 
 echo "--- toolchain check"
 "$root/tests/windows/smoke_test.sh" "$out"

@@ -46,17 +46,10 @@ cd "$bdir"
 wine_start "$log" "$exe" default.JPG
 
 # The window is up when the screen's centre has the colour.
-pixels() { python3 "$root/tests/support/harness.py" pixels "$@"; }
-colour=""
-for _ in $(seq 1 150); do
-    sleep 0.2
-    colour=$(pixels 640,512 2>/dev/null) || continue
-    [ "$colour" = "32,160,96" ] && break
-    kill -0 "$WINE_PID" 2>/dev/null || break
-done
-[ "$colour" = "32,160,96" ] || { cat "$log.out" "$log.err" >&2; fail "screen centre is $colour, not 32,160,96"; }
+harness() { python3 "$root/tests/support/harness.py" "$@"; }
+harness wait-colour 30 640,512 32,160,96 "$WINE_PID" || { cat "$log.out" "$log.err" >&2; fail "the screen's centre"; }
 # Full screen: the corners too.
-corners=$(pixels 0,0 1279,0 0,1023 1279,1023 | sort -u)
+corners=$(harness pixels 0,0 1279,0 0,1023 1279,1023 | sort -u)
 [ "$corners" = "32,160,96" ] || fail "corners are $(echo $corners), the window is not full screen"
 echo "ok: the whole screen shows the colour"
 

@@ -1,4 +1,5 @@
-"""Windows programs under Wine on a private Xvfb, for the Windows tests.
+"""Windows programs under Wine on a private Xvfb, for the Windows tests, and
+the one place that makes a Wine prefix.
 
 The prefix is made once (wineboot) and kept in the folder given, so that
 every test after the first starts at once. Programs run through wine with
@@ -6,13 +7,39 @@ their output to files (harness.Program): Wine's services inherit the
 descriptors, and a pipe from them would never reach its end. They share one
 group with Wine's server and services, which outlive any one program and
 are ended with the prefix's server (wineserver -k).
+
+As a program, for the shell scripts:
+    wine.py prefix DIR   makes the prefix DIR unless it is there (on a
+                         private Xvfb of its own) and prints the shell
+                         commands that export the Wine settings for it
 """
 import ntpath
 import os
+import shlex
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from harness import Display, Program, check, run  # noqa: E402
+from harness import Display, Failure, Program, check, run  # noqa: E402
+
+# Every program of a prefix runs with these; no Mono or Gecko: their install
+# prompts would wait for a click.
+SETTINGS = {"WINEDEBUG": "-all", "WINEARCH": "win64", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def settings(prefix):
+    return dict(SETTINGS, WINEPREFIX=prefix)
+
+
+def make_prefix(env):
+    """Makes the prefix env names unless it is there already."""
+    if os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
+        return
+    boot = Program(["wineboot", "-i"], env, own_group=False)
+    try:
+        boot.wait(300)
+        run(env, "wineserver", "-w", seconds=300)
+    finally:
+        boot.close()
 
 
 class Wine:
@@ -20,14 +47,11 @@ class Wine:
 
     def __init__(self, prefix, screen):
         self.display = Display(screen)
-        self.env = dict(self.display.env(), WINEDEBUG="-all", WINEARCH="win64", WINEPREFIX=prefix,
-                        WINEDLLOVERRIDES="mscoree,mshtml=")  # no Mono or Gecko install prompts
+        self.env = dict(self.display.env(), **settings(prefix))
         self.drive_c = os.path.join(prefix, "drive_c")
         self.programs = []
         try:
-            if not os.path.exists(os.path.join(prefix, "system.reg")):
-                self._track(Program(["wineboot", "-i"], self.env, own_group=False)).wait(300)
-                self.server("-w", seconds=300)
+            make_prefix(self.env)
         except BaseException:
             self.close()
             raise
@@ -67,3 +91,24 @@ class Wine:
     def _track(self, program):
         self.programs.append(program)
         return program
+
+
+def _main(argv):
+    if len(argv) != 2 or argv[0] != "prefix":
+        sys.exit("usage:" + __doc__.split("As a program, for the shell scripts:", 1)[1])
+    prefix = os.path.realpath(argv[1])
+    if not os.path.exists(os.path.join(prefix, "system.reg")):
+        print("Making the Wine prefix " + prefix, file=sys.stderr)
+    display = Display()
+    try:
+        make_prefix(dict(display.env(), **settings(prefix)))
+    except Failure as failure:
+        sys.exit("cannot make the Wine prefix %s: %s" % (prefix, failure))
+    finally:
+        display.close()
+    for name, value in sorted(settings(prefix).items()):
+        print("export %s=%s" % (name, shlex.quote(value)))
+
+
+if __name__ == "__main__":
+    _main(sys.argv[1:])

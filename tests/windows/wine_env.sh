@@ -2,9 +2,9 @@
 # Wine prefix, and a way to run one Windows program with a time limit.
 #
 #   wine_setup BUILD_WINDOWS_DIR   starts Xvfb (1280x1024x24), makes or reuses
-#                                  BUILD_WINDOWS_DIR/wineprefix, exports
-#                                  DISPLAY, WINEPREFIX, WINEDEBUG; stops both
-#                                  when the calling script exits
+#                                  BUILD_WINDOWS_DIR/wineprefix (wine.py),
+#                                  exports DISPLAY and the Wine settings;
+#                                  stops both when the calling script exits
 #   wine_run SECONDS OUT PROGRAM [ARG...]
 #                                  runs PROGRAM under Wine with stdout in
 #                                  OUT.out and stderr in OUT.err; returns its
@@ -26,23 +26,15 @@ wine_setup() {
     local out
     out=$(realpath "$1")
     command -v wine >/dev/null || { echo "wine is not installed" >&2; return 1; }
-    export WINEDEBUG=-all
-    export WINEARCH=win64
-    export WINEPREFIX="$out/wineprefix"
     WINE_LOG_DIR="$out/wine-logs"
     mkdir -p "$WINE_LOG_DIR"
+    local settings
+    settings=$(python3 "$(dirname "${BASH_SOURCE[0]}")/wine.py" prefix "$out/wineprefix") || return 1
+    eval "$settings"
 
     trap wine_teardown EXIT
     # No window manager: Wine's windows go straight onto the X screen.
     start_private_display 1280x1024 || return 1
-
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "Making the Wine prefix $WINEPREFIX"
-        # No Mono or Gecko: their install prompts would wait for a click.
-        WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i \
-            >"$WINE_LOG_DIR/wineboot.out" 2>"$WINE_LOG_DIR/wineboot.err"
-        wineserver -w
-    fi
 }
 
 wine_keep_server() {

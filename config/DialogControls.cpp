@@ -1,4 +1,4 @@
-#include "config/DialogValues.h"
+#include "config/DialogControls.h"
 
 #include <cstdio>
 
@@ -21,8 +21,8 @@ std::string SpinNote(int32_t period) {
                       : "backward, " + Number(-SpinStepDegrees(period)) + " degrees every frame";
 }
 
-std::string PictureNote(const std::string& verdict, int32_t texturesEnabled) {
-    return texturesEnabled == 0 ? "Textures are off, so no picture is shown. " + verdict : verdict;
+std::string PictureNote(const std::string& verdict, bool texturesOn) {
+    return !texturesOn ? "Textures are off, so no picture is shown. " + verdict : verdict;
 }
 
 std::string SettingsFileNote(const std::string& workingFolder) {

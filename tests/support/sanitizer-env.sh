@@ -5,7 +5,7 @@ sanitizer_env() {
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
     # verify_asan_link_order=0: the OpenGL driver is preloaded (below), so the
-    # runtime is no longer the first library; no preloaded library defines an
+    # runtime is not the first library; no preloaded library defines an
     # allocation function, so ASan still sees every allocation.
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -20,6 +20,6 @@ std::string TickNote(int32_t tickIntervalMs);
 std::string SpinNote(int32_t spinPeriodMs);
 // What the dialog says of the picture: the verdict, and that no picture is
 // shown when textures are off.
-std::string PictureNote(const std::string& verdict, int32_t texturesEnabled);
+std::string PictureNote(const std::string& verdict, bool texturesOn);
 // Which file the dialog edits: the settings file in workingFolder.
 std::string SettingsFileNote(const std::string& workingFolder);
