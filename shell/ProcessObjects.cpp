@@ -21,6 +21,7 @@ MatrixBuilder matrixBuilder;
 BlockGrid settledGrid(WellWidth, WellHeight, WellDepth);
 BlockGrid pieceGrid(WellWidth, WellHeight, WellDepth);
 BlockGrid sceneGrid(WellWidth, WellHeight, WellDepth);
+BlockGrid probeGrid(WellWidth, WellHeight, WellDepth);
 FallingPiece fallingPiece(pieceGrid);  // seeds the generator and spawns the first piece
 SettingsStream settingsStream(SettingsFileName);
 int32_t nextAutoplayTick = ProcessClockMs();

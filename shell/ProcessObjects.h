@@ -28,6 +28,7 @@ extern MatrixBuilder matrixBuilder;
 extern BlockGrid settledGrid;  // landed blocks
 extern BlockGrid pieceGrid;    // the falling piece's cells only
 extern BlockGrid sceneGrid;    // the composed picture of a frame; receiver of collision tests
+extern BlockGrid probeGrid;    // scratch of one placement trial (the plain reference search's)
 extern FallingPiece fallingPiece;
 extern SettingsStream settingsStream;
 extern int32_t nextAutoplayTick;

@@ -5,14 +5,6 @@
 
 #include "shell/ProcessObjects.h"
 
-namespace {
-
-// The scratch grid of one trial: the support grid plus the piece at its
-// landing place.
-BlockGrid probeGrid(WellWidth, WellHeight, WellDepth);
-
-}  // namespace
-
 void FindPlacementPlain(bool avoidHoles) {
     FallingPiece& piece = fallingPiece;
     const int32_t x0 = piece.x, y0 = piece.y, z0 = piece.z;

@@ -14,6 +14,7 @@
 inline void ResetWell(int16_t kind) {
     settledGrid.Clear();
     sceneGrid.Clear();
+    probeGrid.Clear();
     fallingPiece.SpawnKind(kind);
     rotationAttempts = 0;
     ClearGridStatus();
