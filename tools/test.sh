@@ -65,7 +65,8 @@ if [ $core -eq 1 ]; then
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -L headless &&
         ctest --output-on-failure -j"$jobs" --timeout 900 -R '^(e2e|config)\.')
 else
-    (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+    # The Windows and package cases have stages of their own below.
+    (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -LE '^(windows|package)$')
 fi
 
 # The stages only the whole run has.
@@ -76,7 +77,7 @@ if [ $core -eq 0 ]; then
     cmake --build build-asan -j"$jobs"
 
     stage "sanitized tests"
-    (sanitizer_env; cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
+    (sanitizer_env; cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900 -LE '^(windows|package)$')
 
     stage "fuzz build"
     cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -130,14 +131,16 @@ if [ $core -eq 0 ]; then
     tools/build-windows.sh
 
     stage "windows tests"
-    # The same programs under Wine on virtual displays.
-    tests/windows/run.sh build-windows
+    # The same programs under Wine on virtual displays, one at a time: they
+    # share the build's Wine prefix.
+    (cd build && ctest --output-on-failure -L '^windows$')
 fi
 
 stage "package"
 # Last: the package is on the system only during this stage, so the tests
-# before it never find the installed programs.
-tests/package/run.sh
+# before it never find the installed programs. Built, installed, tested as
+# installed and purged (tests/package/CMakeLists.txt).
+(cd build && VOXTRA_PACKAGE_TESTS=1 ctest --output-on-failure -L '^package$')
 
 finish_stage
 echo "=== stage times"

@@ -6,8 +6,8 @@ real MATE screen saver.
 usage: package_e2e.py CASE
   CASE  one of the functions named in CASES
 
-Run by tests/package/run.sh, which installs the package first and purges it
-afterwards. As root, the MATE case runs the daemon as the unprivileged user
+Run by CTest between package.install, which installs the package, and
+package.purge (tests/package/CMakeLists.txt). As root, the MATE case runs the daemon as the unprivileged user
 that the XScreenSaver tests use.
 """
 import os
@@ -295,6 +295,9 @@ def mate_screensaver():
 
 
 def xfce_screensaver():
+    # Xfce's screen saver is there from Debian 13 on.
+    if shutil.which("xfce4-screensaver") is None:
+        raise harness.Skip("xfce4-screensaver is not installed on this release")
     desktop_screensaver(XfceSaver)
 
 

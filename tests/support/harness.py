@@ -45,15 +45,31 @@ def check(condition, message):
         raise Failure(message)
 
 
+class Skip(Exception):
+    """Raised by a case that cannot run here (what it needs is missing)."""
+
+
+# The status that CTest counts as a skipped test (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
 def run_case(usage, cases, argument_count):
     """The command line of every case runner: argument_count paths, then the
     name of a case, which is called with the paths made absolute. Prints PASS
-    or FAIL with the reason; a failure exits with 1."""
+    or FAIL with the reason; a failure exits with 1, a skip with SKIPPED.
+    `--list` prints the names of the cases, one a line: the build registers
+    one test for each."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        return
     if len(sys.argv) != argument_count + 2 or sys.argv[-1] not in cases:
         sys.exit(usage)
     case = sys.argv[-1]
     try:
         cases[case](*(os.path.abspath(a) for a in sys.argv[1:-1]))
+    except Skip as reason:
+        print("SKIP %s: %s" % (case, reason))
+        sys.exit(SKIPPED)
     except Failure as failure:
         print("FAIL %s: %s" % (case, failure))
         sys.exit(1)

@@ -8,10 +8,12 @@ descriptors, and a pipe from them would never reach its end. They share one
 group with Wine's server and services, which outlive any one program and
 are ended with the prefix's server (wineserver -k).
 
-As a program, for the shell scripts:
+As a program, for the shell scripts and CTest:
     wine.py prefix DIR   makes the prefix DIR unless it is there (on a
                          private Xvfb of its own) and prints the shell
                          commands that export the Wine settings for it
+    wine.py run DIR COMMAND [ARG...]
+                         the same, then runs COMMAND with those settings
 """
 import ntpath
 import os
@@ -94,8 +96,8 @@ class Wine:
 
 
 def _main(argv):
-    if len(argv) != 2 or argv[0] != "prefix":
-        sys.exit("usage:" + __doc__.split("As a program, for the shell scripts:", 1)[1])
+    if not ((len(argv) == 2 and argv[0] == "prefix") or (len(argv) > 2 and argv[0] == "run")):
+        sys.exit("usage:" + __doc__.split("As a program, for the shell scripts and CTest:", 1)[1])
     prefix = os.path.realpath(argv[1])
     if not os.path.exists(os.path.join(prefix, "system.reg")):
         print("Making the Wine prefix " + prefix, file=sys.stderr)
@@ -106,6 +108,8 @@ def _main(argv):
         sys.exit("cannot make the Wine prefix %s: %s" % (prefix, failure))
     finally:
         display.close()
+    if argv[0] == "run":
+        os.execvpe(argv[2], argv[2:], dict(os.environ, **settings(prefix)))
     for name, value in sorted(settings(prefix).items()):
         print("export %s=%s" % (name, shlex.quote(value)))
 
