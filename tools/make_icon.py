@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program icon: four shaded unit cubes seen isometrically.
 
-Writes dist/windows/3dvoxtra.ico with 16, 32, 48 and 256 pixel images
+Writes packaging/dist/windows/3dvoxtra.ico with 16, 32, 48 and 256 pixel images
 (the 256 one as PNG, the others as 32-bit bitmaps, which older Windows
 versions need). Standard library only, and byte-for-byte reproducible, so
 the committed icon can be checked against this script.
@@ -184,7 +184,7 @@ def main():
         preview = args[i + 1]
         del args[i:i + 2]
     here = os.path.dirname(os.path.abspath(__file__))
-    target = args[0] if args else os.path.join(here, "..", "dist", "windows", "3dvoxtra.ico")
+    target = args[0] if args else os.path.join(here, "..", "packaging", "dist", "windows", "3dvoxtra.ico")
     images = []
     for size in SIZES:
         pixels = render(size)

@@ -28,7 +28,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$build/3dvoxtrass" "$@"
 fi
 
-source "$root/tools/xdisplay.sh"
+source "$root/tests/support/xdisplay.sh"
 start_virtual_display
 seconds=${VOXTRA_RUN_SECONDS:-8}
 echo "No X display: running the saver on virtual display $DISPLAY for $seconds s"

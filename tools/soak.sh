@@ -7,7 +7,7 @@
 #  2. The real saver on a virtual X display for 600 s, with a step on every
 #     idle call (settings file first line 0): resident memory (VmRSS) at the
 #     start and the end, frames still coming (counted by the pace probe,
-#     bench/saver/PaceProbe.cpp, preloaded) and the screen still changing,
+#     measure/saver/PaceProbe.cpp, preloaded) and the screen still changing,
 #     and the key q still ends it with status 0.
 #
 # usage: tools/soak.sh [--short]
@@ -27,7 +27,7 @@ case "${1:-}" in
     *) echo "usage: tools/soak.sh [--short]" >&2; exit 2 ;;
 esac
 
-source "$root/tools/xdisplay.sh"
+source "$root/tests/support/xdisplay.sh"
 source "$root/tests/support/sanitizer-env.sh"
 
 if [ "$short" = 1 ]; then
@@ -109,7 +109,7 @@ saver="$saver_build/3dvoxtrass"
 probe="$saver_build/test-helpers/pace_probe.so"
 [ -f "$probe" ] || fail "$probe is not built"
 # Where the probe finds the saver's deadlines, from its symbol table.
-probe_symbols=$(python3 - "$root/bench/saver" "$saver" <<'PYTHON'
+probe_symbols=$(python3 - "$root/measure/saver" "$saver" <<'PYTHON'
 import sys
 sys.path.insert(0, sys.argv[1])
 import pace_probe

@@ -50,7 +50,7 @@ else
     install_for test windows deb
 fi
 
-source "$root/tools/xdisplay.sh"
+source "$root/tests/support/xdisplay.sh"
 start_virtual_display
 source "$root/tests/support/sanitizer-env.sh"
 
@@ -128,7 +128,7 @@ if [ $core -eq 0 ]; then
     stage "windows build"
     # The Windows programs and their setup program, cross-built with MinGW-w64
     # against static libraries built from Debian's own sources.
-    tools/build-windows.sh
+    packaging/build-windows.sh
 
     stage "windows tests"
     # The same programs under Wine on virtual displays, one at a time: they

@@ -2,8 +2,8 @@
 """The real saver, left alone at default settings on a private 1920 x 1080
 Xvfb, sleeps between the frames it needs: it shows a frame for every spin
 step and not many more, keeps below a whole core, and a key still ends
-it at once. Counted by bench/saver/PaceProbe.cpp, preloaded. The bounds are
-generous on purpose; the figures themselves come from tools/measure_cpu.py.
+it at once. Counted by measure/saver/PaceProbe.cpp, preloaded. The bounds are
+generous on purpose; the figures themselves come from measure/measure_cpu.py.
 
 usage: idle_e2e.py SAVER PICTURE PROBE idle_saver_sleeps
 """
@@ -15,7 +15,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "saver"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "measure", "saver"))
 import harness  # noqa: E402
 import pace_probe  # noqa: E402
 import saver_e2e  # noqa: E402

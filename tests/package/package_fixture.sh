@@ -43,15 +43,13 @@ fi
 
 case "$step" in
 install)
-    source "$root/tools/packages.sh"
-    install_for deb test
     if dpkg -s 3dvoxtra >/dev/null 2>&1; then
         echo "3dvoxtra is installed already; these tests install and purge it themselves" >&2
         exit 1
     fi
     rm -rf "$state"
     mkdir -p "$state"
-    tools/build-deb.sh
+    packaging/build-deb.sh
     deb=$(ls "$root"/build-deb/3dvoxtra_*_amd64.deb)
     # Which of the package's paths existed before it came (shared folders
     # such as /usr/bin): those stay after the purge, all others must go.

@@ -26,7 +26,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "saver"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "measure", "saver"))
 import harness  # noqa: E402
 import pace_probe  # noqa: E402
 from harness import Display, Failure  # noqa: E402

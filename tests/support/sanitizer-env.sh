@@ -9,7 +9,7 @@ sanitizer_env() {
     # allocation function, so ASan still sees every allocation.
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+    export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
     # Mesa unloads its driver when the display closes at exit, before the leak
     # check runs; its leaks would then come from an unknown module that no
     # suppression can name. Preloaded, the driver stays.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every apt-get install line a person is told to type (README.md, docs/,
-tools/windows/README.md) lists exactly the packages of one purpose in
+packaging/windows-build.md) lists exactly the packages of one purpose in
 tools/packages.txt, as tools/packages.sh expands it; a line may also name
 one package alone or a local .deb file. The Debian package's build needs
 are all in the purpose that builds it.
@@ -33,7 +33,7 @@ for name, packages in lists.items():
     if len(packages) != len(set(packages)):
         failures.append("purpose %s names a package twice" % name)
 
-docs = [os.path.join(root, "README.md"), os.path.join(root, "tools/windows/README.md")]
+docs = [os.path.join(root, "README.md"), os.path.join(root, "packaging/windows-build.md")]
 docs += sorted(glob.glob(os.path.join(root, "docs", "*.md")))
 checked = 0
 for doc in docs:

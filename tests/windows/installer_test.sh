@@ -14,20 +14,18 @@
 #
 #   tests/windows/installer_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
-# Tests BUILD_WINDOWS_DIR/3DVoxtraSetup.exe if tools/build-windows.sh made
+# Tests BUILD_WINDOWS_DIR/3DVoxtraSetup.exe if packaging/build-windows.sh made
 # one; otherwise makes a setup program from placeholder files first (the
 # pages are then not tested: they need window-texts.exe from the build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
-source "$root/tools/packages.sh"
-install_for windows
 source "$root/tests/windows/wine_env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 programs=(3dvoxtrass.scr 3DVoxtraSSConfig.exe)
 documents=(LICENSE README.md)
-version=$(cmake -P "$root/tools/project_version.cmake")
+version=$(cmake -P "$root/cmake/project_version.cmake")
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\3DVoxtra'
 desktop='HKCU\Control Panel\Desktop'
 
@@ -44,7 +42,7 @@ else
     for f in "${documents[@]}"; do cp "$root/$f" "$inputs/$f"; done
     setup="$work/3DVoxtraSetup.exe"
     makensis -V2 -DINPUT_DIR="$inputs" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
-        "$root/dist/windows/installer.nsi" >"$work/makensis.log" 2>&1 \
+        "$root/packaging/dist/windows/installer.nsi" >"$work/makensis.log" 2>&1 \
         || { cat "$work/makensis.log" >&2; fail "makensis"; }
 fi
 headers=$(x86_64-w64-mingw32-objdump -f "$setup")

@@ -5,7 +5,7 @@ Xvfb, driven with real key and mouse events (xdotool).
     saver_wine_e2e.py BUILD_WINDOWS_DIR CASE
 
 BUILD_WINDOWS_DIR holds 3dvoxtrass.scr, 3DVoxtraSSConfig.exe and default.JPG
-(tools/build-windows.sh leaves them there). Each case makes its own Wine
+(packaging/build-windows.sh leaves them there). Each case makes its own Wine
 prefix folder state: programs run from copies in a fresh folder of drive C.
 """
 import os

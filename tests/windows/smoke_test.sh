@@ -6,21 +6,19 @@
 #
 #   tests/windows/smoke_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
-# Needs the dependencies built first: tools/build-windows.sh --deps-only
+# Needs the dependencies built first: packaging/build-windows.sh --deps-only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
 prefix=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")/prefix
-source "$root/tools/packages.sh"
-install_for windows
 source "$root/tests/windows/wine_env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -d "$prefix/lib" ] || fail "no dependencies in $prefix; run tools/build-windows.sh --deps-only"
+[ -d "$prefix/lib" ] || fail "no dependencies in $prefix; run packaging/build-windows.sh --deps-only"
 
 bdir="$out/smoke"
 cmake -S "$root/tests/windows/smoke" -B "$bdir" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >"$out/smoke-configure.log" 2>&1 \
     || { tail -20 "$out/smoke-configure.log"; fail "configure"; }
 cmake --build "$bdir" -j2 >"$out/smoke-build.log" 2>&1 || { tail -20 "$out/smoke-build.log"; fail "build"; }

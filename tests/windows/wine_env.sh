@@ -20,7 +20,7 @@
 # Wine's output always goes to files: its background services inherit the
 # descriptors, and a pipe from them never reaches its end.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xdisplay.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xdisplay.sh"
 
 wine_setup() {
     local out

@@ -1,4 +1,4 @@
-"""The Python side of PaceProbe.cpp, for the idle test and tools/measure_cpu.py:
+"""The Python side of PaceProbe.cpp, for the idle test and measure/measure_cpu.py:
 the environment that preloads the probe into the real saver, and its counters.
 """
 import struct

@@ -8,7 +8,7 @@
 # machine is otherwise quiet, or read the CPU-time and instruction figures,
 # which depend little on load.
 #
-#   tools/measure_performance.sh [OUTPUT]      (default: build-perf/performance.txt)
+#   measure/measure_performance.sh [OUTPUT]      (default: build-perf/performance.txt)
 #
 # BASELINE_COMMIT names the earlier build (default a0b5b04); RUNS and
 # SECONDS_PER_RUN change the saver runs (5 and 30).
@@ -42,11 +42,11 @@ if [ "$(cat "$baseline/commit" 2>/dev/null)" != "$baseline_commit" ] || [ ! -x "
     echo "$baseline_commit" > "$baseline/commit"
 fi
 
-source "$root/tools/xdisplay.sh"
+source "$root/tests/support/xdisplay.sh"
 start_virtual_display
 
 echo; echo "== placement search and landing tick (median of $runs repetitions)"
-"$build/bench/voxtra_placement_bench" --benchmark_repetitions="$runs" \
+"$build/measure/voxtra_placement_bench" --benchmark_repetitions="$runs" \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
 
 echo; echo "== whole simulated game, 20,000 steps: CPU seconds of $runs runs"
@@ -55,17 +55,17 @@ for _ in $(seq 1 "$runs"); do
 done | awk '{ print $1 + $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "median %.3f s CPU\n", v[int((NR + 1) / 2)] }'
 
 echo; echo "== start-up to first frame (5 runs per picture)"
-tools/measure_startup.sh "$build"
+measure/measure_startup.sh "$build"
 
 echo; echo "== frames at 1920 x 1080 and 600 x 600 (100 frames a case, median of $runs repetitions)"
 echo "# real_time: wall ms per frame; cpu_ms: CPU ms per frame of all the process's threads"
-VOXTRA_FRAME_ITERATIONS=100 "$build/bench/frame/voxtra_frame_bench" --benchmark_repetitions="$runs" \
+VOXTRA_FRAME_ITERATIONS=100 "$build/measure/frame/voxtra_frame_bench" --benchmark_repetitions="$runs" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
 
 echo; echo "== instructions per frame (callgrind, 5 frames a case, all threads)"
 work=$(mktemp -d)
 (cd "$work" && VOXTRA_FRAME_ITERATIONS=5 valgrind --tool=callgrind --collect-atstart=no \
-    "$build/bench/frame/voxtra_frame_bench" --benchmark_filter='size:1/well:[12]/textures:1' \
+    "$build/measure/frame/voxtra_frame_bench" --benchmark_filter='size:1/well:[12]/textures:1' \
     >/dev/null 2>&1) || true
 for file in "$work"/callgrind.out.*; do
     label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$file")
@@ -76,7 +76,7 @@ done
 rm -rf "$work"
 
 echo; echo "== the saver at default settings, 1920 x 1080: now against $baseline_commit"
-VOXTRA_X_SERVER_PID=${VOXTRA_XVFB_PID:-} python3 tools/measure_cpu.py --runs "$runs" --seconds "$seconds" \
+VOXTRA_X_SERVER_PID=${VOXTRA_XVFB_PID:-} python3 measure/measure_cpu.py --runs "$runs" --seconds "$seconds" \
     "now=$build/3dvoxtrass" "$baseline_commit=$baseline/out/3dvoxtrass"
 
 echo; echo "# load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -23,7 +23,7 @@ start_private_display() {
     # The harness's Display starts the server; it is the one place that
     # knows how.
     local started
-    started=$(python3 "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.py" display "$1") || return 1
+    started=$(python3 "$(dirname "${BASH_SOURCE[0]}")/harness.py" display "$1") || return 1
     export DISPLAY=${started% *}
     VOXTRA_XVFB_PID=${started#* }
 }

@@ -16,7 +16,7 @@ every setting is its default), lets it warm up for W seconds, then measures
 S seconds: the saver's CPU time (user + system of all its threads, from
 /proc/PID/stat) as a share of one core, that of the X server likewise, the
 frames it shows, its idle calls, and the autoplayer's and the spin's steps
-(counted by bench/saver/PaceProbe.cpp, preloaded). Then it presses a key
+(counted by measure/saver/PaceProbe.cpp, preloaded). Then it presses a key
 and times how long the saver takes to end. Runs of the builds and sizes
 alternate, so a change in the machine's load falls on all of them alike;
 the medians of the runs are printed, one row for each build and size. CPU time, unlike wall time, hardly depends on what
@@ -38,7 +38,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-sys.path.insert(0, os.path.join(ROOT, "bench", "saver"))
+sys.path.insert(0, os.path.join(ROOT, "measure", "saver"))
 import harness  # noqa: E402
 from pace_probe import FIELDS, probe_env, read_counters  # noqa: E402
 
@@ -65,7 +65,7 @@ def server_pid(own):
 def build_probe(work):
     probe = os.path.join(work, "pace_probe.so")
     subprocess.run(["g++", "-std=c++17", "-O2", "-shared", "-fPIC", "-I", ROOT, "-o", probe,
-                    os.path.join(ROOT, "bench", "saver", "PaceProbe.cpp"), "-ldl"], check=True)
+                    os.path.join(ROOT, "measure", "saver", "PaceProbe.cpp"), "-ldl"], check=True)
     return probe
 
 

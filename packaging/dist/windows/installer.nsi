@@ -24,7 +24,7 @@ Target amd64-unicode
 !ifndef OUTPUT_FILE
   !define OUTPUT_FILE "3DVoxtraSetup.exe"
 !endif
-; VERSION is project()'s in the top CMakeLists.txt; tools/build-windows.sh
+; VERSION is project()'s in the top CMakeLists.txt; packaging/build-windows.sh
 ; passes it.
 !ifndef VERSION
   !error "VERSION is not defined"

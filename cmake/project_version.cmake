@@ -1,6 +1,6 @@
 # Prints the version that project() in the top CMakeLists.txt states, for the
 # scripts that need it outside a configured build:
-#   cmake -P tools/project_version.cmake
+#   cmake -P cmake/project_version.cmake
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt" top)
 if(NOT top MATCHES "\nproject\\([^)]*VERSION[ \t\r\n]+([0-9]+(\\.[0-9]+)*)")
   message(FATAL_ERROR "project() in the top CMakeLists.txt states no VERSION")

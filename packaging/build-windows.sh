@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and their setup program on Debian.
 #
-#   tools/build-windows.sh              dependencies, then the programs and setup
-#   tools/build-windows.sh --deps-only  only the static dependencies
+#   packaging/build-windows.sh              dependencies, then the programs and setup
+#   packaging/build-windows.sh --deps-only  only the static dependencies
 #
 # Dependencies (freeglut, libjpeg-turbo from Debian's source packages,
 # GoogleTest from /usr/src/googletest) are built once into a cache folder,
@@ -29,7 +29,7 @@ install_for windows
 out="$root/build-windows"
 cache=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")
 prefix="$cache/prefix"
-toolchain="$root/tools/windows/mingw-w64-x86_64.cmake"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=2
 
 gtestVersion=$(dpkg-query -W -f '${Version}' googletest)
@@ -290,14 +290,14 @@ setup="$out/3DVoxtraSetup.exe"
 stale=0
 [ -f "$setup" ] || stale=1
 for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/LICENSE" "$out/README.md" \
-         dist/windows/installer.nsi dist/windows/3dvoxtra.ico CMakeLists.txt; do
+         packaging/dist/windows/installer.nsi packaging/dist/windows/3dvoxtra.ico CMakeLists.txt; do
     [ "$f" -nt "$setup" ] && stale=1
 done
 if [ $stale -eq 1 ]; then
     echo "Making the setup program"
-    version=$(cmake -P "$root/tools/project_version.cmake")
+    version=$(cmake -P "$root/cmake/project_version.cmake")
     logged makensis makensis -V2 \
         -DINPUT_DIR="$out" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
-        "$root/dist/windows/installer.nsi"
+        "$root/packaging/dist/windows/installer.nsi"
 fi
 echo "Done in ${SECONDS}s: $out/3dvoxtrass.scr, $out/3DVoxtraSSConfig.exe, $setup"

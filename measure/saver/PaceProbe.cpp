@@ -1,4 +1,4 @@
-// Preloaded into the real saver by tools/measure_cpu.py: counts the frames it
+// Preloaded into the real saver by measure/measure_cpu.py: counts the frames it
 // shows, the idle calls GLUT makes, the autoplayer's steps and the spin's
 // steps, without changing the saver. A step is seen as its deadline moving
 // on: nextAutoplayTick after an idle call, viewState.nextSpinUpdate after a

@@ -8,14 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-$root/build-rel}
-source "$root/tools/xdisplay.sh"
+source "$root/tests/support/xdisplay.sh"
 start_virtual_display
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${VOXTRA_XVFB_PID:-}" ] && kill "$VOXTRA_XVFB_PID" 2>/dev/null || true' EXIT
 cp "$root/default.JPG" "$work/"
-"$build/bench/startup/voxtra_make_large_picture" 12000 9000 "$work/large.jpg"
-probe="$build/bench/startup/libvoxtra_first_frame_probe.so"
+"$build/measure/startup/voxtra_make_large_picture" 12000 9000 "$work/large.jpg"
+probe="$build/measure/startup/libvoxtra_first_frame_probe.so"
 
 run() {  # picture name, runs
     printf '50\n25\n1\n1\n1\n1\n1\n%s\n' "$1" > "$work/3dvoxtrass.cfg"

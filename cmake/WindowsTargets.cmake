@@ -19,7 +19,7 @@
 #                     static runtime only (tests), so that the .exe runs under
 #                     Wine or on Windows with no MinGW DLLs beside it
 #
-# The static libraries are looked up in CMAKE_PREFIX_PATH (tools/build-windows.sh
+# The static libraries are looked up in CMAKE_PREFIX_PATH (packaging/build-windows.sh
 # passes its dependency prefix). find_package(GLUT) alone does not do: it
 # neither knows the name libfreeglut_static.a nor defines FREEGLUT_STATIC,
 # without which the headers ask for the DLL's import symbols (__imp_glut...).
@@ -27,7 +27,7 @@ include_guard(GLOBAL)
 
 enable_language(RC)
 
-set(VOXTRA_WINDOWS_DIST_DIR "${CMAKE_CURRENT_LIST_DIR}/../../dist/windows")
+set(VOXTRA_WINDOWS_DIST_DIR "${CMAKE_CURRENT_LIST_DIR}/../packaging/dist/windows")
 get_filename_component(VOXTRA_WINDOWS_DIST_DIR "${VOXTRA_WINDOWS_DIST_DIR}" ABSOLUTE)
 # The programs' resources carry project()'s version.
 set(VOXTRA_WINDOWS_VERSION "${PROJECT_VERSION}")
@@ -62,7 +62,7 @@ function(voxtra_windows_static_runtime target)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
 
-# ICON_NAME: an .ico file in dist/windows (or an absolute path).
+# ICON_NAME: an .ico file in packaging/dist/windows (or an absolute path).
 # DESCRIPTION: the FileDescription Explorer shows.
 function(voxtra_windows_program target icon_name description)
   cmake_parse_arguments(PARSE_ARGV 3 arg "CONSOLE" "SUFFIX;MANIFEST;PICTURE" "")
