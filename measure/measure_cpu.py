@@ -3,7 +3,8 @@
 display (1920 x 1080 unless --size says otherwise), side by side for one or
 more builds and one or more screen sizes.
 
-usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] [--size WxH ...] [--seed N] NAME=SAVER ...
+usage: measure_cpu.py [--runs N] [--seconds S] [--warmup W] [--size WxH ...] [--seed N] [--probe PATH]
+                      NAME=SAVER ...
 
     measure_cpu.py --size 1920x1080 --size 3840x2160 now=build/3dvoxtrass
 
@@ -62,11 +63,14 @@ def server_pid(own):
     return int(named) if named.isdigit() else None
 
 
-def build_probe(work):
-    probe = os.path.join(work, "pace_probe.so")
-    subprocess.run(["g++", "-std=c++17", "-O2", "-shared", "-fPIC", "-I", ROOT, "-o", probe,
-                    os.path.join(ROOT, "measure", "saver", "PaceProbe.cpp"), "-ldl"], check=True)
-    return probe
+def find_probe(given, saver):
+    """The pace probe the build made: --probe, else test-helpers/ in the
+    first saver's build folder."""
+    probe = given or os.path.join(os.path.dirname(os.path.abspath(saver)), "test-helpers", "pace_probe.so")
+    if not os.path.exists(probe):
+        sys.exit("no pace probe at %s: build the voxtra_pace_probe target (a build with tests), "
+                 "or give --probe" % probe)
+    return os.path.abspath(probe)
 
 
 def one_run(saver, probe, env, xserver, args, work):
@@ -115,6 +119,7 @@ def main():
     parser.add_argument("--size", action="append", metavar="WxH",
                         help="a screen size; give it again for more (default 1920x1080)")
     parser.add_argument("--seed", type=int)
+    parser.add_argument("--probe", help="the pace probe (default: test-helpers/pace_probe.so beside the first saver)")
     parser.add_argument("builds", nargs="+", metavar="NAME=SAVER")
     args = parser.parse_args()
     builds = [b.split("=", 1) for b in args.builds]
@@ -125,7 +130,7 @@ def main():
     try:
         for size in sizes:
             displays[size] = start_display(size, len(sizes) == 1)
-        probe = build_probe(work)
+        probe = find_probe(args.probe, builds[0][1])
         cases = [(name, saver, size) for size in sizes for name, saver in builds]
         results = {(name, size): [] for name, _, size in cases}
         for run in range(args.runs):

@@ -32,7 +32,7 @@ echo "# load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo; echo "== building (Release)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target 3dvoxtrass voxtra-sim voxtra_placement_bench voxtra_frame_bench \
-    voxtra_first_frame_probe voxtra_make_large_picture >/dev/null
+    voxtra_first_frame_probe voxtra_make_large_picture voxtra_pace_probe >/dev/null
 if [ "$(cat "$baseline/commit" 2>/dev/null)" != "$baseline_commit" ] || [ ! -x "$baseline/out/3dvoxtrass" ]; then
     rm -rf "$baseline"
     mkdir -p "$baseline/src"
