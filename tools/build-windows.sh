@@ -267,11 +267,16 @@ mkdir -p "$logDir"
 # our own prefix rather than ~/.wine, and quiet.
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEARCH=win64
 echo "Building the programs for Windows"
+# The toolchain file's flags reach a build folder only when it is first
+# configured (CMake keeps them in its cache), so a changed toolchain file
+# starts the folder afresh.
+[ "$(cat "$bdir/toolchain-stamp" 2>/dev/null)" = "$toolchainHash" ] || rm -rf "$bdir"
 logged project-configure cmake -S . -B "$bdir" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_BUILD_TYPE=Release \
     -DVOXTRA_BENCH=OFF
+printf '%s' "$toolchainHash" >"$bdir/toolchain-stamp"
 logged project-build cmake --build "$bdir" -j"$jobs"
 
 # Copies only what changed, keeping times, so an unchanged build leaves the
