@@ -25,3 +25,11 @@ find_program(VOXTRA_WINE NAMES wine wine64)
 if(VOXTRA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VOXTRA_WINE})
 endif()
+
+# The same bytes wherever and whenever a program is built: no link time in
+# the PE header, and no build machine's folders in the file names that reach
+# a program (__FILE__, debug information).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")

@@ -26,6 +26,18 @@ done
 
 install_for windows
 
+# The time that what is built carries (the setup program stores its files'
+# times): a SOURCE_DATE_EPOCH already set, else the last commit's, else, in
+# a tree without git, the Debian changelog's, as dpkg-buildpackage takes it.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if [ -e "$root/.git" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
+    else
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
+    fi
+fi
+export SOURCE_DATE_EPOCH
+
 out="$root/build-windows"
 cache=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")
 prefix="$cache/prefix"
@@ -255,11 +267,16 @@ mkdir -p "$logDir"
 # our own prefix rather than ~/.wine, and quiet.
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEARCH=win64
 echo "Building the programs for Windows"
+# The toolchain file's flags reach a build folder only when it is first
+# configured (CMake keeps them in its cache), so a changed toolchain file
+# starts the folder afresh.
+[ "$(cat "$bdir/toolchain-stamp" 2>/dev/null)" = "$toolchainHash" ] || rm -rf "$bdir"
 logged project-configure cmake -S . -B "$bdir" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_BUILD_TYPE=Release \
     -DVOXTRA_BENCH=OFF
+printf '%s' "$toolchainHash" >"$bdir/toolchain-stamp"
 logged project-build cmake --build "$bdir" -j"$jobs"
 
 # Copies only what changed, keeping times, so an unchanged build leaves the
@@ -293,11 +310,19 @@ for f in "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" "$out/LICENSE" "$out/
          packaging/dist/windows/installer.nsi packaging/dist/windows/3dvoxtra.ico CMakeLists.txt; do
     [ "$f" -nt "$setup" ] && stale=1
 done
+epochStamp="$bdir/setup-epoch"
+[ "$(cat "$epochStamp" 2>/dev/null)" = "$SOURCE_DATE_EPOCH" ] || stale=1
 if [ $stale -eq 1 ]; then
     echo "Making the setup program"
     version=$(cmake -P "$root/cmake/project_version.cmake")
+    # File stores each file's time in the setup program: the build's time,
+    # not the moment the file was made or copied here, so that every build
+    # of a commit gives the same setup program.
+    touch -m -d "@$SOURCE_DATE_EPOCH" "$out/3dvoxtrass.scr" "$out/3DVoxtraSSConfig.exe" \
+        "$out/LICENSE" "$out/README.md"
     logged makensis makensis -V2 \
         -DINPUT_DIR="$out" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
         "$root/packaging/dist/windows/installer.nsi"
+    printf '%s' "$SOURCE_DATE_EPOCH" >"$epochStamp"
 fi
 echo "Done in ${SECONDS}s: $out/3dvoxtrass.scr, $out/3DVoxtraSSConfig.exe, $setup"

@@ -2,6 +2,8 @@
 # tools/packages.txt:
 #   packages_for PURPOSE...   prints their packages, one a line, each once
 #   install_for PURPOSE...    installs, with apt-get, those not installed yet
+#   install_for --no-recommends PURPOSE...
+#                             the same without what they only recommend
 # Both take the running release's packages (VOXTRA_RELEASE, a codename,
 # names another release).
 voxtra_packages_file="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
@@ -46,13 +48,21 @@ packages_for() {
 }
 
 install_for() {
-    local names
+    local names option=()
+    if [ "${1:-}" = --no-recommends ]; then
+        option=(--no-install-recommends)
+        shift
+    fi
     names=$(packages_for "$@") || return 1
-    install_missing $names
+    install_missing "${option[@]}" $names
 }
 
 install_missing() {
-    local missing=() p
+    local missing=() p option=()
+    if [ "${1:-}" = --no-install-recommends ]; then
+        option=("$1")
+        shift
+    fi
     for p in "$@"; do
         [ "$(dpkg-query -W -f '${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
     done
@@ -61,5 +71,5 @@ install_missing() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${option[@]}" "${missing[@]}" >/dev/null
 }

@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
 # minute each, a short soak, the saver on bad settings files and pictures, a
 # short soak under the real XScreenSaver daemon, the Windows programs
-# cross-built and tested under Wine, and the Debian package built, installed,
-# run and purged. Prints the time of every stage.
+# cross-built and tested under Wine, the Debian package built, installed,
+# run and purged, and the package and the Windows programs built once more
+# from a clone elsewhere, to the same bytes. Prints the time of every stage.
 #
 #   tools/test.sh          every stage
 #   tools/test.sh --core   the build, the tests that need no display, the
@@ -141,6 +142,14 @@ stage "package"
 # before it never find the installed programs. Built, installed, tested as
 # installed and purged (tests/package/CMakeLists.txt).
 (cd build && VOXTRA_PACKAGE_TESTS=1 ctest --output-on-failure -L '^package$')
+
+if [ $core -eq 0 ]; then
+    stage "reproducible"
+    # The last commit built again from a fresh clone, in another folder,
+    # under another umask, time zone and locale: the same package and
+    # Windows programs, bit for bit, as the stages above made.
+    tools/check-reproducible.sh --reuse
+fi
 
 finish_stage
 echo "=== stage times"
