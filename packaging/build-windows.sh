@@ -263,9 +263,6 @@ fi
 bdir="$out/build"
 logDir="$out/logs"
 mkdir -p "$logDir"
-# Test discovery runs the test programs under Wine while building; keep it in
-# our own prefix rather than ~/.wine, and quiet.
-export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEARCH=win64
 echo "Building the programs for Windows"
 # The toolchain file's flags reach a build folder only when it is first
 # configured (CMake keeps them in its cache), so a changed toolchain file
