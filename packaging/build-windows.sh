@@ -2,7 +2,8 @@
 # Cross-builds the Windows programs and their setup program on Debian.
 #
 #   packaging/build-windows.sh              dependencies, then the programs and setup
-#   packaging/build-windows.sh --deps-only  only the static dependencies
+#   packaging/build-windows.sh --deps-only  only the static dependencies and
+#                                           the toolchain check
 #
 # Dependencies (freeglut, libjpeg-turbo from Debian's source packages,
 # GoogleTest from /usr/src/googletest) are built once into a cache folder,
@@ -254,6 +255,12 @@ build_deps() {
 
 SECONDS=0
 build_deps
+# The toolchain check: a small GLUT and JPEG program built as the shipped
+# ones are, which tests/windows/smoke_test.sh runs under Wine.
+echo "Building the toolchain check"
+logged smoke-configure cmake -S tests/windows/smoke -B "$out/smoke" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
+logged smoke-build cmake --build "$out/smoke" -j"$jobs"
 if [ $depsOnly -eq 1 ]; then
     echo "Done in ${SECONDS}s"
     exit 0

@@ -70,7 +70,10 @@ else
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -LE '^(windows|package)$')
 fi
 
-# The stages only the whole run has.
+# The stages only the whole run has. The test stages run CTest by label;
+# fuzzing, the soaks and the bad-input run are not CTest cases: they are
+# runs against a time budget or a sanitized build over a table of inputs,
+# each one job, judged as a whole.
 if [ $core -eq 0 ]; then
     stage "sanitized build"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTRA_WERROR=ON \

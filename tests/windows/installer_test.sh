@@ -14,9 +14,8 @@
 #
 #   tests/windows/installer_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
-# Tests BUILD_WINDOWS_DIR/3DVoxtraSetup.exe if packaging/build-windows.sh made
-# one; otherwise makes a setup program from placeholder files first (the
-# pages are then not tested: they need window-texts.exe from the build).
+# Tests BUILD_WINDOWS_DIR/3DVoxtraSetup.exe, which packaging/build-windows.sh
+# made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
@@ -32,19 +31,9 @@ desktop='HKCU\Control Panel\Desktop'
 work="$out/installer-test"
 rm -rf "$work"
 mkdir -p "$work"
-if [ -f "$out/3DVoxtraSetup.exe" ]; then
-    setup="$out/3DVoxtraSetup.exe"
-    inputs="$out"
-else
-    inputs="$work/inputs"
-    mkdir -p "$inputs"
-    for f in "${programs[@]}"; do echo "placeholder for $f" >"$inputs/$f"; done
-    for f in "${documents[@]}"; do cp "$root/$f" "$inputs/$f"; done
-    setup="$work/3DVoxtraSetup.exe"
-    makensis -V2 -DINPUT_DIR="$inputs" -DOUTPUT_FILE="$setup" -DVERSION="$version" \
-        "$root/packaging/dist/windows/installer.nsi" >"$work/makensis.log" 2>&1 \
-        || { cat "$work/makensis.log" >&2; fail "makensis"; }
-fi
+setup="$out/3DVoxtraSetup.exe"
+inputs="$out"  # what the setup program was made from
+[ -f "$setup" ] || fail "no setup program in $out: packaging/build-windows.sh makes it"
 headers=$(x86_64-w64-mingw32-objdump -f "$setup")
 [[ "$headers" == *"pei-x86-64"* ]] || fail "the setup program is not a 64-bit program"
 
@@ -165,10 +154,7 @@ echo "ok: the uninstall cleared SCRNSAVE.EXE naming the saver in other letter ca
 
 # --- the pages, driven by keys
 texts="$out/build/window-texts.exe"
-if [ ! -f "$texts" ] || [ "$setup" != "$out/3DVoxtraSetup.exe" ]; then
-    echo "skipped: the pages (no window-texts.exe or no built setup program)"
-    exit 0
-fi
+[ -f "$texts" ] || fail "no $texts: packaging/build-windows.sh builds it"
 window_of() {  # TITLE -> waits for the window, focuses it, prints its texts into $log-texts.out
     for _ in $(seq 1 150); do
         if wine_run 30 "$log-texts" "$texts" "$1" && grep -q "$2" "$log-texts.out"; then

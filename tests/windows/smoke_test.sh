@@ -1,28 +1,22 @@
 #!/usr/bin/env bash
-# Builds tests/windows/smoke against the static dependencies and runs it
-# under Wine on a virtual X display: it must need only Windows' own DLLs,
+# Runs the toolchain check that packaging/build-windows.sh built from
+# tests/windows/smoke against the static dependencies, under Wine on a
+# virtual X display: it must need only Windows' own DLLs,
 # decode the default picture, fill the screen with its colour, and end with
 # status 0 on a real key press; and a GoogleTest program must pass under CTest.
 #
 #   tests/windows/smoke_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
-# Needs the dependencies built first: packaging/build-windows.sh --deps-only
+# Needs at least `packaging/build-windows.sh --deps-only` first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
-prefix=$(realpath -m "${VOXTRA_WINDOWS_CACHE:-$out/deps}")/prefix
 source "$root/tests/windows/wine_env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -d "$prefix/lib" ] || fail "no dependencies in $prefix; run packaging/build-windows.sh --deps-only"
-
 bdir="$out/smoke"
-cmake -S "$root/tests/windows/smoke" -B "$bdir" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >"$out/smoke-configure.log" 2>&1 \
-    || { tail -20 "$out/smoke-configure.log"; fail "configure"; }
-cmake --build "$bdir" -j2 >"$out/smoke-build.log" 2>&1 || { tail -20 "$out/smoke-build.log"; fail "build"; }
 exe="$bdir/voxtra_smoke.exe"
+[ -f "$exe" ] || fail "no $exe: packaging/build-windows.sh builds it"
 
 # Only DLLs every Windows has.
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort)
