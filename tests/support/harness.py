@@ -413,16 +413,61 @@ def wait_window_gone(env, pattern, seconds=10):
                lambda: "the window %r stays" % pattern)
 
 
-def focus(env, window):
-    """Without a window manager the keyboard focus is set directly."""
-    xdotool(env, "windowfocus", "--sync", str(window), required=False)
+def focused_window(display_name):
+    """The window that has the keyboard focus, as the X server says; 0 for
+    none, 1 for the pointer's root."""
+    lib, display = xlib.open_display(display_name)
+    try:
+        window, revert = xlib.Window(), ctypes.c_int()
+        lib.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+    finally:
+        lib.XCloseDisplay(display)
 
 
-def keys(env, *names, pause=0.05):
-    """Real key events, one after another, with the modifiers held cleared."""
+def window_ancestors(display_name, window):
+    """window and the windows it lies in, up to the root."""
+    lib, display = xlib.open_display(display_name)
+    found = []
+    try:
+        while window:
+            found.append(window)
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not lib.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(kids), ctypes.byref(count)):
+                break
+            if kids:
+                lib.XFree(kids)
+            window = parent.value if parent.value != root.value else 0
+        return found
+    finally:
+        lib.XCloseDisplay(display)
+
+
+def has_focus(env, window):
+    """Whether the keyboard focus is in window or a window inside it."""
+    focused = focused_window(env["DISPLAY"])
+    return focused > 1 and int(window) in window_ancestors(env["DISPLAY"], focused)
+
+
+def focus(env, window, seconds=20):
+    """Gives window the keyboard focus (set directly: there is no window
+    manager) and waits until the X server says it has it, so that the next
+    key goes there."""
+    def given():
+        if not has_focus(env, window):
+            xdotool(env, "windowfocus", str(window), required=False)
+        return has_focus(env, window)
+    wait_until(given, seconds, "window %s does not take the keyboard focus" % window, interval=0.1)
+
+
+def keys(env, *names):
+    """Real key events, one after another, with the modifiers held cleared.
+    The X server delivers them in order to the window with the focus; a
+    caller that needs one taken before the next waits for its effect."""
     for name in names:
         xdotool(env, "key", "--clearmodifiers", name)
-        time.sleep(pause)
 
 
 def type_text(env, text, delay_ms=30):

@@ -77,6 +77,8 @@ _SIGNATURES = {
                                 _c.c_ulong, _c.c_ulong, _c.c_ulong]),
     "XUngrabKeyboard": (_c.c_int, [Display, _c.c_ulong]),
     "XUngrabPointer": (_c.c_int, [Display, _c.c_ulong]),
+    "XGetInputFocus": (_c.c_int, [Display, _c.POINTER(Window), _c.POINTER(_c.c_int)]),
+    "XSetInputFocus": (_c.c_int, [Display, Window, _c.c_int, _c.c_ulong]),
 }
 
 _lib = None

@@ -76,7 +76,7 @@ class Dialog:
         time.sleep(0.3)
 
     def keys(self, *names):
-        keys(self.wine.env, *names, pause=0.15)
+        keys(self.wine.env, *names)
 
     def type(self, text):
         type_text(self.wine.env, text, 40)
@@ -437,7 +437,7 @@ def save_attempt(wine, dialog, picture, how, read_only):
             process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
         try:
             find(wine, process, TITLE)
-            keys(wine.env, "alt+m", "9", "0", "ctrl+s", pause=0.15)
+            keys(wine.env, "alt+m", "9", "0", "ctrl+s")
             # The dialog ends (True), or an error box comes (its windows).
             outcome = wait_until(lambda: shown(wine, ERROR_TITLE) or not process.running(), 30,
                                  "%s: the dialog neither ended nor showed an error" % what, interval=0.2)

@@ -142,7 +142,7 @@ def keys_and_buttons(wine):
             f.write("-1\n25\n1\n1\n1\n1\n1\ndefault.JPG\n")
         saver = wine.saver(folder)
         wait_for_drawing(wine, saver)
-        keys(wine.env, "1", "2", "3", "4", "4", "3", pause=0.3)
+        keys(wine.env, "1", "2", "3", "4", "4", "3")
         xdotool(wine.env, "mousemove", "100", "100")
         xdotool(wine.env, "mousemove", "600", "500")
         time.sleep(1)
