@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/DialogModel.h"
 #include "config/Preview.h"
@@ -46,6 +48,8 @@ struct Dialog {
     GtkLabel* previewNote = nullptr;
 
     bool filling = false;
+    // Buttons pressed from the keyboard whose click is still to come.
+    std::set<GtkButton*> pressedByKey;
 
     Preview preview;
     bool previewOpen = false;
@@ -256,18 +260,34 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// A button pressed from the keyboard (its mnemonic, or the space bar on it)
+// is shown pressed and clicks a quarter of a second later. Escape or Ctrl+S
+// typed meanwhile must act after that click, in the order the keys came:
+// Defaults and then Ctrl+S saves the defaults.
+void OnPressedByKey(GtkButton* button, gpointer data) { static_cast<Dialog*>(data)->pressedByKey.insert(button); }
+void OnClickCame(GtkButton* button, gpointer data) { static_cast<Dialog*>(data)->pressedByKey.erase(button); }
+
+void FinishKeyboardClicks(Dialog& d) {
+    // A press that GTK abandons never clicks: wait no longer than this.
+    const gint64 deadline = g_get_monotonic_time() + G_TIME_SPAN_SECOND;
+    while (!d.pressedByKey.empty() && !d.ended && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    d.pressedByKey.clear();
+}
+
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
+    const bool escape = event->keyval == GDK_KEY_Escape && modifiers == 0;
+    const bool save = (event->keyval == GDK_KEY_s || event->keyval == GDK_KEY_S) && modifiers == GDK_CONTROL_MASK;
+    if (!escape && !save) return FALSE;
+    FinishKeyboardClicks(d);
+    if (d.ended) return TRUE;
+    if (escape)
         EndDialog(d, 0);
-        return TRUE;
-    }
-    if ((event->keyval == GDK_KEY_s || event->keyval == GDK_KEY_S) && modifiers == GDK_CONTROL_MASK) {
+    else
         Save(d);
-        return TRUE;
-    }
-    return FALSE;
+    return TRUE;
 }
 
 // A signal ends the dialog like Cancel, and then the process as that signal
@@ -441,6 +461,12 @@ void Build(Dialog& d) {
     g_signal_connect(defaults, "clicked", G_CALLBACK(OnDefaults), &d);
     g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancel), &d);
     g_signal_connect(save, "clicked", G_CALLBACK(OnSave), &d);
+    std::vector<GtkWidget*> pressable = {defaults, cancel, save};
+    for (GtkToggleButton* button : d.switches) pressable.push_back(GTK_WIDGET(button));
+    for (GtkWidget* button : pressable) {
+        g_signal_connect(button, "activate", G_CALLBACK(OnPressedByKey), &d);
+        g_signal_connect(button, "clicked", G_CALLBACK(OnClickCame), &d);
+    }
     g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), &d);
     g_signal_connect(d.window, "key-press-event", G_CALLBACK(OnKey), &d);
     g_signal_connect(d.previewArea, "realize", G_CALLBACK(OnPreviewRealized), &d);

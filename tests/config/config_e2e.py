@@ -14,9 +14,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import accessibility  # noqa: E402
 import harness  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 import hostile_folders  # noqa: E402
@@ -24,6 +24,7 @@ from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
 
 TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
+CHOOSER_TITLE = "Choose the picture"
 SAVER_TITLE = "3D Voxtra Screen Saver by"
 NOBODY = 65534
 
@@ -38,38 +39,161 @@ def read_back(readback, folder):
     return subprocess.run([readback], cwd=folder, capture_output=True, check=True).stdout.decode("latin-1")
 
 
+class Session:
+    """A private Xvfb and a private session bus whose accessibility bus
+    shows the dialog's widgets to the test."""
+
+    def __init__(self):
+        self.display = Display()
+        try:
+            self.bus = accessibility.Bus(self.display.name)
+        except BaseException:
+            self.display.close()
+            raise
+        self.name = self.display.name
+        self.server = self.display.server
+
+    def env(self):
+        return dict(self.display.env(), **self.bus.env())
+
+    def close(self):
+        try:
+            self.bus.close()
+        finally:
+            if self.display.server.poll() is None:
+                self.display.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# The mnemonic keys of the number fields, by the label that names each.
+FIELD_KEYS = {"alt+p": "Pause between moves (ms):", "alt+e": "Spin period (ms):"}
+
+
 class Dialog(harness.Program):
     """One run of the dialog in a folder, in a process group of its own and
-    without core files (the crash cases); as_user runs it as that user id."""
+    without core files (the crash cases); as_user runs it as that user id.
+    Every key goes to a window that has the focus, as the X server and the
+    toolkit both say, and the next step waits until the key has shown its
+    effect."""
 
-    def __init__(self, program, folder, env, as_user=None, args=()):
+    def __init__(self, program, folder, session, as_user=None, args=(), env=None):
         command = [program] + list(args)
         if as_user is not None:
             command = ["setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups"] + command
-        super().__init__(command, env, cwd=folder, name=os.path.basename(program))
-        self.env = env
+        self.env = dict(session.env(), **(env or {}))
+        super().__init__(command, self.env, cwd=folder, name=os.path.basename(program))
+        self.session = session
+        # Another user's dialog cannot reach our accessibility bus: for it,
+        # only what the X server shows is waited for.
+        self.readable = as_user is None
         self.window = None
+        self.view = None
 
     def find(self, title=TITLE, seconds=30):
         return harness.wait_for_window(self.env, "^%s$" % title, seconds, program=self)
 
     def show(self):
         self.window = self.find()
-        self.focus(self.window)
+        if self.readable:
+            self.view = accessibility.View(self.session.bus, self.pid)
+        self.focus(self.window, TITLE)
         return self.window
 
     def gone(self, title, seconds=10):
         harness.wait_window_gone(self.env, "^%s$" % title, seconds)
-        time.sleep(0.2)
+        if self.view:
+            wait_until(lambda: self.view.window(title) is None, seconds,
+                       "the dialog still shows %r" % title, program=self)
 
-    def focus(self, window):
+    def focus(self, window, title=None):
+        """The window has the keyboard focus and a widget in it takes keys
+        (title None: a message box, whichever is active)."""
         harness.focus(self.env, window)
+        if self.view:
+            wait_until(lambda: self.view.focused(title), 20,
+                       lambda: "no widget of %r has the focus: %s" % (title, self.view.state(title)),
+                       program=self)
 
-    def keys(self, *keys):
-        harness.keys(self.env, *keys)
+    def choose(self, path, current="pic.jpg"):
+        """Opens path through the open file chooser's location field. The
+        chooser loads its folder in the background and then selects the
+        current picture, which rewrites the location field: the path is
+        typed only after that, and Return pressed only once the field holds
+        exactly the path."""
+        chooser = self.find(CHOOSER_TITLE)
+        wait_until(lambda: current in self.view.selected_rows(CHOOSER_TITLE), 20,
+                   lambda: "the chooser does not select %s: %s" % (current, self.view.selected_rows(CHOOSER_TITLE)),
+                   program=self)
+        self.focus(chooser, CHOOSER_TITLE)
+        harness.keys(self.env, "ctrl+l")
+        location = wait_until(lambda: self._location(), 20, "ctrl+l shows no location field", program=self)
+        if location[2]:
+            harness.keys(self.env, "ctrl+a")
+            wait_until(lambda: self._location() and self._location()[3] == ((0, len(self._location()[2])),),
+                       20, "ctrl+a does not select the location field", program=self)
+        self.type(path)
+        wait_until(lambda: (self._location() or [None] * 4)[2] == path, 20,
+                   lambda: "the location field holds %r, not %r" % (self._location(), path), program=self)
+        harness.keys(self.env, "Return")
+        self.gone(CHOOSER_TITLE)
+
+    def _location(self):
+        """(role, name, text, selection) of the chooser's focused text field."""
+        state = self.view.state(CHOOSER_TITLE)
+        focused = state[1] if len(state) > 1 else None
+        return focused if focused and focused[0] == "text" else None
+
+    def press(self, *keys, title=TITLE):
+        """Each key once the last one has changed what the window shows."""
+        if not self.view:
+            harness.keys(self.env, *keys)
+            return
+        for key in keys:
+            before = self.view.state(title)
+            harness.keys(self.env, key)
+            wait_until(lambda: self.view.state(title) != before, 20,
+                       lambda: "%s changed nothing in %r: %s" % (key, title, before), program=self)
+
+    def edit(self, key, text):
+        """Focuses a number field with its key, selects its text and types
+        text over it; waits until the field holds text."""
+        label = FIELD_KEYS[key]
+        harness.keys(self.env, key, "ctrl+a")
+        wait_until(lambda: self._whole_selected(label), 20,
+                   lambda: "%s did not select %r: %s" % (key, label, self.view.field(TITLE, label)), program=self)
+        self.type(text)
+        wait_until(lambda: self.view.field(TITLE, label)[0] == text, 20,
+                   lambda: "%r holds %r, not the typed %r" % (label, self.view.field(TITLE, label)[0], text),
+                   program=self)
+
+    def _whole_selected(self, label):
+        text, focused, selection = self.view.field(TITLE, label)
+        return focused and (not text or selection == ((0, len(text)),))
 
     def type(self, text):
         harness.type_text(self.env, text)
+
+    def end_with(self, key, status, what):
+        """A key that ends the dialog, and the status it ends with."""
+        harness.keys(self.env, key)
+        self.ended_with(status, what)
+
+    def steps(self, steps):
+        """("edit", key, text), ("keys", key...) or ("unseen", key...): keys
+        whose effect no widget shows, sent to the focused dialog in order
+        with the next key."""
+        for step in steps:
+            if step[0] == "edit":
+                self.edit(step[1], step[2])
+            elif step[0] == "unseen":
+                harness.keys(self.env, *step[1:])
+            else:
+                self.press(*step[1:])
 
     def wait(self, seconds=15):
         """The exit status; a dialog still running after seconds is a
@@ -79,18 +203,17 @@ class Dialog(harness.Program):
         return self.status()
 
 
-def canonical_values_kept(dialog_program, readback, picture, display, kind):
+def canonical_values_kept(dialog_program, readback, picture, session, kind):
     """Ctrl+S writes exactly the eight lines that the loader read, which are
     the values the dialog showed."""
     folder = Folder(picture, kind)
     try:
         shown = read_back(readback, folder.path)
         names = set(os.listdir(folder.path)) | {CFG}
-        run = Dialog(dialog_program, folder.path, display.env())
+        run = Dialog(dialog_program, folder.path, session)
         try:
             run.show()
-            run.keys("ctrl+s")
-            run.ended_with(0, "%s: Ctrl+S" % kind)
+            run.end_with("ctrl+s", 0, "%s: Ctrl+S" % kind)
         finally:
             run.close()
         written = open(folder.cfg, "rb").read().decode("latin-1")
@@ -126,9 +249,7 @@ def cancel_writes_nothing(dialog, readback, picture):
     """Escape, Cancel (Alt+C) and closing the window end with 0 and leave
     every file byte for byte as it was, whatever the folder holds; edits made
     before cancelling are dropped."""
-    display = Display()
-    try:
-        env = display.env()
+    with Session() as session:
         ways = ["Escape", "alt+c", "close"]
         kinds = ["good", "crlf", "grid lines -2", "trailing space, picture there", "garbage", "no file", "directory"]
         for i, kind in enumerate(kinds):
@@ -138,82 +259,71 @@ def cancel_writes_nothing(dialog, readback, picture):
             try:
                 before = folder.snapshot()
                 way = ways[i % len(ways)]
-                run = Dialog(dialog, folder.path, env)
+                run = Dialog(dialog, folder.path, session)
                 try:
                     window = run.show()
-                    run.keys("alt+x", "alt+p", "ctrl+a")
-                    run.type("777")
+                    run.steps([("keys", "alt+x"), ("edit", "alt+p", "777")])
                     if way == "close":
-                        harness.close_window(display.name, window)
+                        harness.close_window(session.name, window)
+                        run.ended_with(0, "%s: %s" % (kind, way))
                     else:
-                        run.keys(way)
-                    run.ended_with(0, "%s: %s" % (kind, way))
+                        run.end_with(way, 0, "%s: %s" % (kind, way))
                 finally:
                     run.close()
                 check(folder.snapshot() == before, "%s: %s changed the folder" % (kind, way))
             finally:
                 folder.close()
-    finally:
-        display.close()
 
 
 def save_keeps_what_the_loader_reads(dialog, readback, picture):
     """Ctrl+S writes the canonical eight lines holding what the saver's loader
     read: the same values for a good file, the defaults without a file, and
     for odd and garbage files the values as the saver reads them."""
-    display = Display()
-    try:
+    with Session() as session:
         for kind in FOLDERS:
-            written = canonical_values_kept(dialog, readback, picture, display, kind)
+            written = canonical_values_kept(dialog, readback, picture, session, kind)
             if kind in ("no file", "empty file"):
                 check(written == DEFAULTS, "%s: wrote %r" % (kind, written))
             if kind == "good":
                 check(written == GOOD, "good file rewritten as %r" % written)
             if kind == "trailing space, picture there":
                 check(written.endswith("\npic.jpg \n"), "the trailing space was lost: %r" % written)
-    finally:
-        display.close()
 
 
 def edits_read_back(dialog, readback, picture):
     """Values typed into the number fields and switches toggled with their
     keys and the space bar are written, and read back through the loader as
     they were shown; Defaults fills in the defaults and saves nothing itself."""
-    display = Display()
-    try:
-        env = display.env()
-        # (settings file, keys and text, what the loader reads afterwards)
+    with Session() as session:
+        # (settings file, steps, what the loader reads afterwards); a step
+        # types into a number field (its key, the text) or presses keys.
         cases = [
             ("good",
-             [("keys", "alt+p", "ctrl+a"), ("type", "120"), ("keys", "alt+e", "ctrl+a"), ("type", "-7"),
+             [("edit", "alt+p", "120"), ("edit", "alt+e", "-7"),
               ("keys", "Tab", "space", "Tab", "space", "alt+y", "alt+t")],
              "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n"),
             # Stepping down from 1 passes over 0 to -1; a typed 0 spins as 25 does.
-            ("no file", [("keys", "alt+e", "ctrl+a"), ("type", "1"), ("keys", "Tab", "alt+e", "Down")],
+            ("no file", [("edit", "alt+e", "1"), ("keys", "Tab", "alt+e", "Down")],
              "50\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-            ("no file", [("keys", "alt+e", "ctrl+a"), ("type", "0"), ("keys", "Tab")],
+            ("no file", [("edit", "alt+e", "0"), ("keys", "Tab")],
              DEFAULTS),
             # Switches the file holds as -2, 7 and 3 stay so unless toggled.
             ("grid lines -2", [("keys", "alt+z", "alt+y")],
              "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
-            ("grid lines -2", [("keys", "alt+d")], DEFAULTS),
-            ("out of range", [("keys", "alt+p", "ctrl+a"), ("type", "2147483647")],
+            # The file's -2, 7 and 3 show as on, as the defaults do: no
+            # widget shows what Defaults changes, the file written does.
+            ("grid lines -2", [("unseen", "alt+d")], DEFAULTS),
+            ("out of range", [("edit", "alt+p", "2147483647")],
              "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
         ]
         for kind, steps, expected in cases:
             folder = Folder(picture, kind)
             try:
-                run = Dialog(dialog, folder.path, env)
+                run = Dialog(dialog, folder.path, session)
                 try:
                     run.show()
-                    for step in steps:
-                        if step[0] == "keys":
-                            run.keys(*step[1:])
-                        else:
-                            run.type(step[1])
-                    time.sleep(0.2)
-                    run.keys("ctrl+s")
-                    run.ended_with(0, "%s, %r" % (kind, steps))
+                    run.steps(steps)
+                    run.end_with("ctrl+s", 0, "%s, %r" % (kind, steps))
                 finally:
                     run.close()
                 written = open(folder.cfg, "rb").read().decode("latin-1")
@@ -222,8 +332,6 @@ def edits_read_back(dialog, readback, picture):
                       "%s: the loader reads %r" % (kind, read_back(readback, folder.path)))
             finally:
                 folder.close()
-    finally:
-        display.close()
 
 
 def choose_picture(dialog, readback, picture):
@@ -232,10 +340,9 @@ def choose_picture(dialog, readback, picture):
     directory and by its absolute path outside it; one whose name the
     settings file cannot hold is refused with a message and the picture
     stays as it was."""
-    display = Display()
+    session = Session()
     outside = tempfile.mkdtemp(prefix="voxtra-config-outside-")
     try:
-        env = display.env()
         shutil.copy(picture, os.path.join(outside, "outside.jpg"))
         deep = os.path.join(outside, *(["d" * 60] * 4))
         os.makedirs(deep)
@@ -255,24 +362,18 @@ def choose_picture(dialog, readback, picture):
                 shutil.copy(picture, os.path.join(folder.path, "sub", "my pic.jpg"))
                 with open(os.path.join(folder.path, "bad.jpg"), "w") as f:
                     f.write("not a picture")
-                run = Dialog(dialog, folder.path, env)
+                run = Dialog(dialog, folder.path, session)
                 try:
                     run.show()
-                    run.keys("alt+i", "space")
-                    chooser = run.find("Choose the picture")
-                    run.focus(chooser)
-                    run.keys("ctrl+l")
-                    run.type(typed if typed.startswith("/") else os.path.join(folder.path, typed))
-                    run.keys("Return")
-                    run.gone("Choose the picture")
+                    run.press("alt+i", "space")
+                    run.choose(typed if typed.startswith("/") else os.path.join(folder.path, typed))
                     if saved is None:
-                        refused = run.find(TITLE + ": picture refused")
-                        run.focus(refused)
-                        run.keys("Escape")
-                        run.gone(TITLE + ": picture refused")
-                    run.focus(run.window)
-                    run.keys("ctrl+s")
-                    run.ended_with(0, "chose %s" % typed[-30:])
+                        refused = TITLE + ": picture refused"
+                        run.focus(run.find(refused))
+                        harness.keys(run.env, "Escape")
+                        run.gone(refused)
+                    run.focus(run.window, TITLE)
+                    run.end_with("ctrl+s", 0, "chose %s" % typed[-30:])
                 finally:
                     run.close()
                 expected = GOOD.replace("pic.jpg", saved or "pic.jpg")
@@ -283,7 +384,7 @@ def choose_picture(dialog, readback, picture):
                 folder.close()
     finally:
         shutil.rmtree(outside, ignore_errors=True)
-        display.close()
+        session.close()
 
 
 def bin_for_nobody(dialog):
@@ -302,11 +403,10 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
     a directory in the file's place, a full disk) Ctrl+S shows an error
     dialog naming the reason, keeps the old file byte for byte, leaves no
     temporary file, and the dialog stays open until cancelled."""
-    display = Display()
+    session = Session()
     programs, own_dialog = bin_for_nobody(dialog)
     mounted = []
     try:
-        env = display.env()
         root = os.geteuid() == 0
         cases = [("read-only folder", "good", "Permission denied"), ("directory", "no file", "Is a directory"),
                  ("read-only file system", "crlf", "Read-only file system"),
@@ -349,19 +449,20 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                     folder.close()
                     folder.path = target
                 before = folder.snapshot()
-                run = Dialog(own_dialog if user else dialog, folder.path, env, as_user=user)
+                run = Dialog(own_dialog if user else dialog, folder.path, session, as_user=user)
                 try:
                     run.show()
-                    run.keys("alt+x", "ctrl+s")
+                    run.press("alt+x")
+                    harness.keys(run.env, "ctrl+s")
                     error = run.find(ERROR_TITLE, seconds=15)
                     check(run.running(), "%s: the dialog ended after a failed save" % kind)
                     check(folder.snapshot() == before, "%s: the folder changed" % kind)
                     run.focus(error)
-                    run.keys("Escape")
+                    harness.keys(run.env, "Escape")
                     run.gone(ERROR_TITLE)
                     check(run.running(), "%s: the dialog ended with the error dialog" % kind)
-                    run.focus(run.window)
-                    run.keys("Escape")
+                    run.focus(run.window, TITLE)
+                    harness.keys(run.env, "Escape")
                     code, output = run.wait(), run.output()
                     check(code == 0, "%s: Escape after the error: status %d" % (kind, code))
                     check(reason in output, "%s: the reason %r is not given: %r" % (kind, reason, output))
@@ -380,7 +481,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
             subprocess.run(["umount", target], capture_output=True)
             shutil.rmtree(target, ignore_errors=True)
         shutil.rmtree(programs, ignore_errors=True)
-        display.close()
+        session.close()
 
 
 # --- the preview ---------------------------------------------------------------
@@ -414,16 +515,15 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
     its absolute path; a change restarts it; however the dialog ends, the
     saver and its folder are gone."""
     saver = os.path.join(os.path.dirname(dialog), "3dvoxtrass")
-    display = Display()
-    try:
-        env = display.env()
+    with Session() as session:
+        env = session.env()
         # The X server going away comes last: it takes the display with it.
         endings = ["Escape", "ctrl+s", "close", "SIGTERM", "SIGINT", "SIGHUP", "SIGSEGV", "SIGKILL",
                    "X server ends"]
         for ending in endings:
             folder = Folder(picture, "good")
             try:
-                run = Dialog(dialog, folder.path, env)
+                run = Dialog(dialog, folder.path, session)
                 try:
                     window = run.show()
                     first = preview_saver(run, saver)
@@ -435,21 +535,20 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                           "draft %r" % draft)
                     if ending == "Escape":
                         # A change restarts the preview with the new values.
-                        run.keys("alt+y")
+                        run.press("alt+y")
                         second = preview_saver(run, saver, seconds=5, other_than=first)
                         check(not harness.alive(first), "the first preview still runs")
                         check(draft_of(second).split("\n")[4] == "1", "draft %r" % draft_of(second))
                         saver_window_in_dialog(env, window)
                         first = second
                     if ending in ("Escape", "ctrl+s"):
-                        run.keys(ending)
-                        run.ended_with(0, ending)
+                        run.end_with(ending, 0, ending)
                     elif ending == "close":
-                        harness.close_window(display.name, window)
+                        harness.close_window(session.name, window)
                         run.ended_with(0, ending)
                     elif ending == "X server ends":
-                        display.server.terminate()
-                        display.server.wait(timeout=10)
+                        session.server.terminate()
+                        session.server.wait(timeout=10)
                         run.wait()
                     else:
                         number = getattr(signal, ending)
@@ -468,34 +567,27 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                     run.close()
             finally:
                 folder.close()
-    finally:
-        if display.server.poll() is None:
-            display.close()
 
 
 def configure_switch_starts_the_dialog(dialog, readback, picture):
     """The saver's configure switches start the dialog found on PATH, and end
     with its status."""
     saver = os.path.join(os.path.dirname(dialog), "3dvoxtrass")
-    display = Display()
-    try:
-        env = dict(display.env(), PATH=os.path.dirname(dialog) + os.pathsep + "/usr/bin:/bin")
+    with Session() as session:
+        path = os.path.dirname(dialog) + os.pathsep + "/usr/bin:/bin"
         for switch in ("/c", "/c:1234", "-s"):
             folder = Folder(picture, "crlf")
             try:
                 before = folder.snapshot()
-                run = Dialog(saver, folder.path, env, args=[switch])
+                run = Dialog(saver, folder.path, session, args=[switch], env={"PATH": path})
                 try:
                     run.show()
-                    run.keys("Escape")
-                    run.ended_with(0, switch)
+                    run.end_with("Escape", 0, switch)
                 finally:
                     run.close()
                 check(folder.snapshot() == before, "%s: the folder changed" % switch)
             finally:
                 folder.close()
-    finally:
-        display.close()
 
 
 CASES = {f.__name__: f for f in (no_display, cancel_writes_nothing, save_keeps_what_the_loader_reads,
