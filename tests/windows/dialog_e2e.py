@@ -21,7 +21,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 for place in ("../support", "../config", "."):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), place))
@@ -36,6 +35,14 @@ TITLE = "3D Voxtra Screen Saver Settings"
 ERROR_TITLE = TITLE + ": not saved"
 CHOOSER_TITLE = "Choose the picture"
 SAVER = "3dvoxtrass.scr"
+SAVER_TITLE = "3D Voxtra Screen Saver by"
+# How long a key's effect may take to show on a busy machine.
+EFFECT_SECONDS = 30
+
+# The dialog's controls by the names the steps use (config/win32/resource.h).
+IDS = {"tick": 1002, "spin": 1006, "grid": 1010, "x": 1011, "y": 1012, "z": 1013, "textures": 1014,
+       "picture": 1021, "defaults": 1030, "settings file": 1040}
+SWITCHES = ("grid", "x", "y", "z", "textures")
 
 
 def shown(wine, title):
@@ -44,11 +51,42 @@ def shown(wine, title):
 
 
 def find(wine, program, title, seconds=60.0):
-    """The window titled title, given the keyboard focus, while program runs."""
+    """The window titled title, shown while program runs, once keys reach
+    it: the X server has given it the keyboard focus and Wine has made it
+    the foreground window."""
     window = wait_for_window(wine.env, "^%s$" % title, seconds, program)
     focus(wine.env, window)
-    time.sleep(0.3)
+    wine.wait_for_keys(title, window)
     return window
+
+
+def shows(state, effect):
+    """Whether the dialog's state shows every item of effect: a switch's
+    name and whether it is ticked, a field's name and its text, "focus" and
+    the name of the control with the keyboard focus, "focused_text" and the
+    text of the box with the focus."""
+    for name, wanted in effect.items():
+        if name == "focus":
+            found = state.focused_id() == IDS[wanted]
+        elif name == "focused_text":
+            found = state.focused_text() == wanted
+        elif name in SWITCHES:
+            found = state.checked(IDS[name]) == wanted
+        else:
+            found = state.text(IDS[name]) == wanted
+        if not found:
+            return False
+    return True
+
+
+def press(key, **effect):
+    """A step: a key, and what the dialog then shows (see shows)."""
+    return ("keys", key, effect)
+
+
+def typed(text, **effect):
+    """A step: text typed, and what the dialog then shows."""
+    return ("type", text, effect)
 
 
 def windows_path(path):
@@ -68,27 +106,58 @@ class Dialog:
         self.process = wine.start([program], folder)
         self.window = self.find(TITLE)
 
+    @classmethod
+    def attach(cls, wine, process):
+        """The dialog that process (running) shows."""
+        run = cls.__new__(cls)
+        run.wine, run.process = wine, process
+        run.window = run.find(TITLE)
+        return run
+
     def find(self, title):
-        return find(self.wine, self.process, title)
+        """Waits for the window titled title until keys reach it."""
+        found = find(self.wine, self.process, title)
+        if title == TITLE:
+            self.window = found
+        return found
 
     def gone(self, title):
-        wait_window_gone(self.wine.env, "^%s$" % title, 15)
-        time.sleep(0.3)
+        wait_window_gone(self.wine.env, "^%s$" % title, EFFECT_SECONDS)
+        wait_until(lambda: not self.wine.state(title), EFFECT_SECONDS, "Wine still shows %r" % title)
 
-    def keys(self, *names):
-        keys(self.wine.env, *names)
+    def state(self, title=TITLE):
+        return self.wine.state(title)
 
-    def type(self, text):
-        type_text(self.wine.env, text, 40)
-        time.sleep(0.2)
+    def step(self, kind, what, effect, title=TITLE):
+        """Sends a key or types text once keys reach the window titled
+        title, then waits until it shows effect. A step whose effect was
+        already shown (an arrow at the end of its range) cannot be waited
+        for: the dialog takes keys in order, so the next step's effect, or
+        the file saved, shows that it was taken."""
+        window = self.window if title == TITLE else wait_for_window(self.wine.env, "^%s$" % title)
+        self.wine.wait_for_keys(title, window)
+        if kind == "keys":
+            keys(self.wine.env, what)
+        else:
+            type_text(self.wine.env, what)
+        if effect:
+            seen = [None]
+
+            def effect_shown():
+                seen[0] = self.state(title)
+                return shows(seen[0], effect)
+            wait_until(effect_shown, EFFECT_SECONDS, lambda: "after %s %r the dialog does not show %s: %r"
+                       % (kind, what, effect, seen[0]), self.process)
 
     def steps(self, steps):
-        """("keys", key...) or ("type", text), in order."""
         for step in steps:
-            if step[0] == "keys":
-                self.keys(*step[1:])
-            else:
-                self.type(step[1])
+            self.step(*step)
+
+    def keys(self, *names):
+        """Keys whose effect is the dialog's end or another window: the
+        caller waits for it."""
+        self.wine.wait_for_keys(TITLE, self.window)
+        keys(self.wine.env, *names)
 
     def ended_with(self, status, what):
         self.process.ended_with(status, what, 30)
@@ -101,7 +170,8 @@ def session(case):
     """Runs case(wine, dialog, readback, picture) on its own display."""
     @functools.wraps(case)
     def run(dialog, readback, picture):
-        wine = Wine(os.environ.get("WINEPREFIX", os.path.join(os.path.dirname(dialog), "wineprefix")), SCREEN)
+        wine = Wine(os.environ.get("WINEPREFIX", os.path.join(os.path.dirname(dialog), "wineprefix")), SCREEN,
+                    tools=os.path.dirname(readback))
         try:
             case(wine, dialog, readback, picture)
         finally:
@@ -137,7 +207,9 @@ def cancel_writes_nothing(wine, dialog, readback, picture):
         before = Folder(picture, kind).snapshot()
 
         def work(run, folder):
-            run.steps([("keys", "alt+x", "alt+m"), ("type", "777"), ("keys", "alt+d")])
+            ticked = run.state().checked(IDS["x"])
+            run.steps([press("alt+x", x=not ticked), press("alt+m", focus="tick"), typed("777", tick="777"),
+                       press("alt+d", tick="50", x=True, focus="defaults")])
             if way == "close box":
                 close_window(wine.display.name, run.window)
             else:
@@ -175,31 +247,43 @@ def save_keeps_what_the_loader_reads(wine, dialog, readback, picture):
             folder.close()
 
 
-# (settings file, keys and text, what is written)
+# (settings file, steps, what is written). Each step waits until the dialog
+# shows its effect; where the dialog already showed it (an arrow at the end
+# of its range), a later step's effect shows the key was taken.
 EDITS = [
-    ("good", [("keys", "alt+m"), ("type", "120"), ("keys", "alt+e"), ("type", "-7"),
-              ("keys", "alt+g", "alt+x", "Tab", "space", "alt+t")],
+    ("good", [press("alt+m", focus="tick"), typed("120", tick="120"), press("alt+e", focus="spin"),
+              typed("-7", spin="-7"), press("alt+g", grid=True), press("alt+x", x=False), press("Tab", focus="y"),
+              press("space", y=True), press("alt+t", textures=False)],
      "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n"),
     # The arrows step by one; stepping the period from 1 passes over 0 to -1,
     # and from -1 over 0 to 1; a typed 0 spins as 25 does.
-    ("no file", [("keys", "alt+e"), ("type", "1"), ("keys", "Down", "alt+m", "Up", "Up")],
+    ("no file", [press("alt+e", focus="spin"), typed("1", spin="1"), press("Down", spin="-1"),
+                 press("alt+m", focus="tick"), press("Up", tick="51"), press("Up", tick="52")],
      "52\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [("keys", "alt+e"), ("type", "-1"), ("keys", "Tab", "alt+e", "Up")],
+    ("no file", [press("alt+e", focus="spin"), typed("-1", spin="-1"), press("Tab", focus="grid"),
+                 press("alt+e", focus="spin"), press("Up", spin="1")],
      "50\n1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [("keys", "alt+e"), ("type", "0"), ("keys", "Tab")], DEFAULTS),
-    ("no file", [("keys", "alt+e"), ("type", "0")], DEFAULTS),
+    ("no file", [press("alt+e", focus="spin"), typed("0", spin="0"), press("Tab", focus="grid", spin="25")], DEFAULTS),
+    ("no file", [press("alt+e", focus="spin"), typed("0", spin="0")], DEFAULTS),
     # The pause takes no negative value unless the file held one.
-    ("no file", [("keys", "alt+m"), ("type", "-9"), ("keys", "Tab")], "0" + DEFAULTS[2:]),
-    ("negative pause", [("keys", "alt+m"), ("type", "-30"), ("keys", "Tab")], "-20" + DEFAULTS[2:]),
+    ("no file", [press("alt+m", focus="tick"), typed("-9", tick="-9"), press("Tab", focus="spin", tick="0")],
+     "0" + DEFAULTS[2:]),
+    ("negative pause", [press("alt+m", focus="tick"), typed("-30", tick="-30"),
+                        press("Tab", focus="spin", tick="-20")], "-20" + DEFAULTS[2:]),
     # Switches the file holds as -2, 7 and 3 stay so unless toggled.
-    ("grid lines -2", [("keys", "alt+z", "alt+y")], "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
-    ("grid lines -2", [("keys", "alt+d")], DEFAULTS),
+    ("grid lines -2", [press("alt+z", z=False), press("alt+y", y=False)], "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
+    # Every switch shows ticked before and after: the focus on Defaults shows the key was taken.
+    ("grid lines -2", [press("alt+d", focus="defaults")], DEFAULTS),
     # The whole 32-bit range, typed and stepped, with the arrows stopping at its ends.
-    ("out of range", [("keys", "alt+m"), ("type", "2147483646"), ("keys", "Up", "Up", "alt+e", "Down", "Up")],
+    ("out of range", [press("alt+m", focus="tick"), typed("2147483646", tick="2147483646"),
+                      press("Up", tick="2147483647"), press("Up", tick="2147483647"), press("alt+e", focus="spin"),
+                      press("Down", spin="-2147483648"), press("Up", spin="-2147483647")],
      "2147483647\n-2147483647\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [("keys", "alt+m"), ("type", "99999999999"), ("keys", "alt+e"), ("type", "-3000000000")],
+    ("no file", [press("alt+m", focus="tick"), typed("99999999999", tick="99999999999"),
+                 press("alt+e", focus="spin", tick="2147483647"), typed("-3000000000", spin="-3000000000")],
      "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [("keys", "alt+m"), ("type", "30ms"), ("keys", "alt+e"), ("type", "abc")],
+    ("no file", [press("alt+m", focus="tick"), typed("30ms", tick="30ms"), press("alt+e", focus="spin", tick="30"),
+                 typed("abc", spin="abc")],
      "30\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"),
 ]
 
@@ -233,13 +317,15 @@ def save_failure_keeps_the_dialog(wine, dialog, readback, picture):
         before = folder.snapshot()
         run = Dialog(wine, dialog, folder.path)
         try:
-            run.steps([("keys", "alt+m"), ("type", "90"), ("keys", "ctrl+s")])
+            run.steps([press("alt+m", focus="tick"), typed("90", tick="90")])
+            run.keys("ctrl+s")
             run.find(ERROR_TITLE)
             check(folder.snapshot() == before, "the failed save changed the folder: %s" % folder.snapshot())
-            run.keys("Return")
+            run.step("keys", "Return", {}, ERROR_TITLE)
             run.gone(ERROR_TITLE)
             check(run.process.running() and shown(wine, TITLE), "the dialog did not stay")
             run.find(TITLE)
+            check(run.state().text(IDS["tick"]) == "90", "the dialog lost the pause typed: %r" % run.state())
             run.keys("Escape")
             run.ended_with(0, "Escape after a failed save")
         finally:
@@ -292,14 +378,21 @@ def choose_picture(wine, dialog, readback, picture):
                 full = chosen if chosen.startswith("Z:") else windows_path(folder.path) + "\\" + chosen
                 run.keys("alt+b")
                 run.find(CHOOSER_TITLE)
-                run.type(full)
-                run.keys("Return")
+                # The file box starts with the current picture's name: typing
+                # must replace it whole.
+                wait_until(lambda: run.state(CHOOSER_TITLE).typing_replaces_all(), EFFECT_SECONDS,
+                           lambda: "the file box is not ready to take a name: %r" % run.state(CHOOSER_TITLE))
+                run.step("type", full, {"focused_text": full}, CHOOSER_TITLE)
+                run.step("keys", "Return", {}, CHOOSER_TITLE)
                 run.gone(CHOOSER_TITLE)
                 run.find(TITLE)
+                wait_until(lambda: shows(run.state(), {"picture": saved}), EFFECT_SECONDS,
+                           lambda: "the dialog does not show %s: %r" % (saved, run.state()))
                 # The decoder stores the bottom row first; the thumbnail must not.
-                red, blue = colour_rows(wine, True), colour_rows(wine, False)
-                check(red is not None and blue is not None, "no thumbnail of %s on screen" % chosen)
-                check(red < blue, "the thumbnail of %s is upside down" % chosen)
+                rows = wait_until(lambda: (lambda r, b: r is not None and b is not None and (r, b))(
+                    colour_rows(wine, True), colour_rows(wine, False)), EFFECT_SECONDS,
+                    "no thumbnail of %s on screen" % chosen)
+                check(rows[0] < rows[1], "the thumbnail of %s is upside down" % chosen)
                 run.keys("ctrl+s")
                 run.ended_with(0, "chose %s" % chosen[-30:])
             folder = in_folder(wine, dialog, picture, "good", work)
@@ -348,7 +441,8 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
     earlier = set(preview_folders(wine))  # those of killed dialogs
 
     def work(run, folder):
-        run.steps([("keys", "alt+m"), ("type", "77"), ("keys", "alt+g", "alt+p")])
+        run.steps([press("alt+m", focus="tick"), typed("77", tick="77"), press("alt+g", grid=True)])
+        run.keys("alt+p")
         wait_until(lambda: full_screen_windows(wine), 60,
                    lambda: "no full-screen saver; shown: %s" % window_names(wine.env), interval=0.3)
         drafts = sorted(set(preview_folders(wine)) - earlier)
@@ -356,10 +450,11 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
         draft = open(os.path.join(drafts[0], CFG), "rb").read().decode("latin-1")
         expected = "77\n30\n1\n1\n0\n1\n1\n%s\n" % windows_path(os.path.join(folder.path, "pic.jpg"))
         check(draft.lower() == expected.lower(), "the draft holds %r, expected %r" % (draft, expected))
-        time.sleep(1)
         # With no window manager, the keyboard focus moves only when told to.
-        focus(wine.env, full_screen_windows(wine)[0])
-        run.keys("space")
+        square = full_screen_windows(wine)[0]
+        focus(wine.env, square)
+        wine.wait_for_keys(SAVER_TITLE, square, whole=False)
+        keys(wine.env, "space")
         wait_until(lambda: not full_screen_windows(wine) and not os.path.exists(drafts[0]), 30,
                    lambda: "after a key: full-screen windows %s, the folder %s"
                    % (full_screen_windows(wine), "stays" if os.path.exists(drafts[0]) else "is gone"), interval=0.3)
@@ -373,19 +468,11 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
         folder.close()
 
 
-def window_texts(wine, readback, title):
-    """The "class: text" lines of the shown window titled title and of every
-    window inside it (window-texts.exe, built beside READBACK)."""
-    program = os.path.join(os.path.dirname(readback), "window-texts.exe")
-    return wine.output([program, title], encoding="utf-8").splitlines()
-
-
 def settings_file_shown(wine, readback):
     """The settings file the open dialog says it edits."""
-    shown = [line.split(": ", 1)[1] for line in window_texts(wine, readback, TITLE)
-             if line.startswith("Static: Settings file: ")]
-    check(len(shown) == 1, "the dialog shows no settings file: %s" % window_texts(wine, readback, TITLE))
-    return shown[0][len("Settings file: "):]
+    line = wine.state(TITLE).text(IDS["settings file"])
+    check(line.startswith("Settings file: "), "the dialog shows no settings file: %r" % line)
+    return line[len("Settings file: "):]
 
 
 def open_through_switch(wine, saver, switch, folder, extra_env=None):
@@ -409,7 +496,9 @@ def configure_switch_opens_the_dialog(wine, dialog, readback, picture):
             before = folder.snapshot()
             process = open_through_switch(wine, saver, switch, folder.path,
                                           {"WINEPATH": windows_path(os.path.dirname(dialog))})
-            time.sleep(1)
+            # The dialog has taken the foreground: a console window, made
+            # with the process between the saver and the dialog, would be
+            # there before it.
             names = window_names(wine.env)
             check(names == [TITLE], "%s: the windows shown are %s, not the dialog's alone" % (switch, names))
             check(settings_file_shown(wine, readback).lower() == windows_path(folder.cfg).lower(),
@@ -436,19 +525,20 @@ def save_attempt(wine, dialog, picture, how, read_only):
         else:
             process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
         try:
-            find(wine, process, TITLE)
-            keys(wine.env, "alt+m", "9", "0", "ctrl+s")
+            run = Dialog.attach(wine, process)
+            run.steps([press("alt+m", focus="tick"), typed("90", tick="90")])
+            run.keys("ctrl+s")
             # The dialog ends (True), or an error box comes (its windows).
             outcome = wait_until(lambda: shown(wine, ERROR_TITLE) or not process.running(), 30,
                                  "%s: the dialog neither ended nor showed an error" % what, interval=0.2)
             refused = outcome is not True
             if refused:
-                focus(wine.env, outcome[0])
-                keys(wine.env, "Return")
-                time.sleep(1)
+                run.find(ERROR_TITLE)
+                run.step("keys", "Return", {}, ERROR_TITLE)
+                run.gone(ERROR_TITLE)
                 check(process.running() and shown(wine, TITLE), "%s: the dialog did not stay" % what)
-                focus(wine.env, shown(wine, TITLE)[0])
-                keys(wine.env, "Escape")
+                run.find(TITLE)
+                run.keys("Escape")
             check(process.wait(30) == 0, "%s: status %s" % (what, process.status()))
         finally:
             process.close()
@@ -500,7 +590,8 @@ def installed_programs_share_one_file(wine, dialog, readback, picture):
                 shown = settings_file_shown(wine, readback)
                 expected = "C:\\users\\%s\\AppData\\Roaming\\3D Voxtra\\%s" % (user, CFG)
                 check(shown.lower() == expected.lower(), "started in %s: shows %s" % (start, shown))
-                run.steps([("keys", "alt+m"), ("type", str(60 + i)), ("keys", "ctrl+s")])
+                run.steps([press("alt+m", focus="tick"), typed(str(60 + i), tick=str(60 + i))])
+                run.keys("ctrl+s")
                 run.ended_with(0, "started in %s" % start)
             finally:
                 run.close()

@@ -17,11 +17,15 @@ As a program, for the shell scripts and CTest:
 """
 import ntpath
 import os
+import select
 import shlex
+import subprocess
 import sys
+import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from harness import Display, Failure, Program, check, run  # noqa: E402
+from harness import Display, Failure, Program, check, has_focus, run, wait_until  # noqa: E402
 
 # Every program of a prefix runs with these; no Mono or Gecko: their install
 # prompts would wait for a click.
@@ -44,14 +48,145 @@ def make_prefix(env):
         boot.close()
 
 
+def _unescaped(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r", "t": "\t"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+class WindowState:
+    """A top-level window as its own thread holds it (window-texts --watch):
+    hwnd (0 when none is shown), the system's foreground window and its
+    title, the thread's active and focused windows, and controls: by hwnd,
+    (id, check state or -1, visible, class, text, an edit box's selection
+    (start, end) or (-1, -1))."""
+
+    def __init__(self, lines):
+        self.hwnd = self.foreground = self.active = self.focus = 0
+        self.foreground_title = ""
+        self.controls = {}
+        for line in lines:
+            word, _, rest = line.partition(" ")
+            if word == "window":
+                self.hwnd = int(rest)
+            elif word == "foreground":
+                number, _, title = rest.partition(" ")
+                self.foreground, self.foreground_title = int(number), _unescaped(title)
+            elif word in ("active", "focus"):
+                setattr(self, word, int(rest))
+            elif word == "control":
+                fields, _, text = rest.partition("\t")
+                hwnd, ident, state, visible, start, end, cls = fields.split(" ", 6)
+                self.controls[int(hwnd)] = (int(ident), int(state), visible == "1", cls, _unescaped(text),
+                                            (int(start), int(end)))
+
+    def __bool__(self):
+        return self.hwnd != 0
+
+    def takes_keys(self):
+        """Whether keys now reach this window: it is the foreground window and
+        its thread's focus is in it (an owned box shown over it is not)."""
+        return bool(self) and self.foreground == self.hwnd == self.active and (
+            self.focus == self.hwnd or self.focus in self.controls)
+
+    def control(self, ident):
+        found = [c for c in self.controls.values() if c[0] == ident]
+        check(len(found) == 1, "%d controls with id %d" % (len(found), ident))
+        return found[0]
+
+    def text(self, ident):
+        return self.control(ident)[4]
+
+    def checked(self, ident):
+        return self.control(ident)[1] == 1
+
+    def focused_id(self):
+        """The control id of the window with the focus; None for none of them."""
+        return self.controls[self.focus][0] if self.focus in self.controls else None
+
+    def focused_text(self):
+        return self.controls[self.focus][4] if self.focus in self.controls else None
+
+    def typing_replaces_all(self):
+        """Whether the focus is in an edit box whose whole text is selected
+        (or empty), so that typed text becomes its whole text."""
+        if self.focus not in self.controls:
+            return False
+        _, _, _, cls, text, (start, end) = self.controls[self.focus]
+        return cls.lower() == "edit" and (start, end) == (0, len(text))
+
+    def __repr__(self):
+        return "window %d foreground %d (%s) active %d focus %d %s" % (
+            self.hwnd, self.foreground, self.foreground_title, self.active, self.focus,
+            {c[0]: (c[1], c[4][:40]) for c in self.controls.values() if c[2]})
+
+
+class Watcher:
+    """window-texts --watch running in the prefix: a question a line, an
+    answer ending with "end". Its output is a pipe all the same: the
+    answers never wait for the pipe's end, which Wine's services, inheriting
+    it, may keep open."""
+
+    def __init__(self, env, program):
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(["wine", program, "--watch"], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.errors)
+        self.pending = b""
+
+    def ask(self, request, seconds=60):
+        self.process.stdin.write(request.encode("utf-8") + b"\n")
+        self.process.stdin.flush()
+        lines = []
+        deadline = time.monotonic() + seconds
+        while True:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                line = line.decode("utf-8", "replace").rstrip("\r")
+                if line == "end":
+                    return lines
+                lines.append(line)
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                raise Failure("window-texts --watch did not answer %r within %g s" % (request, seconds))
+            data = os.read(self.process.stdout.fileno(), 65536)
+            if not data:
+                self.errors.seek(0)
+                raise Failure("window-texts --watch ended: %s" % self.errors.read()[-2000:].decode(errors="replace"))
+            self.pending += data
+
+    def state(self, title, whole=True):
+        lines = self.ask(("=" if whole else "^") + title)
+        check(not any(line.startswith("error") for line in lines), "window-texts --watch: %s" % lines)
+        return WindowState(lines)
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+            self.process.wait(10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.errors.close()
+
+
 class Wine:
     """A Wine prefix on a private Xvfb of size screen."""
 
-    def __init__(self, prefix, screen):
+    def __init__(self, prefix, screen, tools=None):
         self.display = Display(screen)
         self.env = dict(self.display.env(), **settings(prefix))
         self.drive_c = os.path.join(prefix, "drive_c")
         self.programs = []
+        # Where window-texts.exe lies: the cross build's program folder.
+        self.tools = tools
+        self.watcher = None
         try:
             make_prefix(self.env)
         except BaseException:
@@ -80,10 +215,35 @@ class Wine:
         """wineserver with args: -k ends the prefix's server and every
         program of the prefix, so that the next program reads the registry
         afresh; -w waits until it has ended by itself."""
+        if "-k" in args and self.watcher is not None:
+            self.watcher.close()
+            self.watcher = None
         return run(self.env, "wineserver", *args, seconds=seconds)[0]
+
+    def state(self, title, whole=True):
+        """The WindowState of the shown window titled title (whole=False:
+        whose title starts with it)."""
+        if self.watcher is None:
+            check(self.tools is not None, "no folder of window-texts.exe given")
+            self.watcher = Watcher(self.env, os.path.join(self.tools, "window-texts.exe"))
+        return self.watcher.state(title, whole)
+
+    def wait_for_keys(self, title, window, seconds=30, whole=True):
+        """Waits until keys reach the window titled title, X window window:
+        the X server has the keyboard focus in it and Wine has made it the
+        foreground window with the focus inside it. Its WindowState."""
+        seen = [None]
+
+        def ready():
+            seen[0] = self.state(title, whole)
+            return has_focus(self.env, window) and seen[0].takes_keys() and seen[0]
+        return wait_until(ready, seconds, lambda: "keys do not reach %r: X focus %s, %r"
+                          % (title, "in it" if has_focus(self.env, window) else "elsewhere", seen[0]))
 
     def close(self):
         try:
+            if self.watcher is not None:
+                self.watcher.close()
             self.server("-k")
         finally:
             for program in self.programs:
