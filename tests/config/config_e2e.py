@@ -43,12 +43,13 @@ class Session:
     """A private Xvfb and a private session bus whose accessibility bus
     shows the dialog's widgets to the test."""
 
-    def __init__(self):
-        self.display = Display()
+    def __init__(self, display=None):
+        self.own_display = display is None
+        self.display = display or Display()
         try:
             self.bus = accessibility.Bus(self.display.name)
         except BaseException:
-            self.display.close()
+            self.close()
             raise
         self.name = self.display.name
         self.server = self.display.server
@@ -58,9 +59,10 @@ class Session:
 
     def close(self):
         try:
-            self.bus.close()
+            if hasattr(self, "bus"):
+                self.bus.close()
         finally:
-            if self.display.server.poll() is None:
+            if self.own_display and self.display.server.poll() is None:
                 self.display.close()
 
     def __enter__(self):

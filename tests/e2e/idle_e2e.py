@@ -35,7 +35,7 @@ def idle_saver_sleeps(saver, picture, probe):
               "the saver's symbols %s are not in its table" % " and ".join(pace_probe.SYMBOLS))
         run = saver_e2e.Saver(saver, picture, [], pace_probe.probe_env(env, probe, saver, path))
         try:
-            harness.wait_for_window(env, TITLE, program=run)
+            window = harness.wait_for_window(env, TITLE, program=run)
             saver_e2e.wait_for_picture(env)
             t0, c0, s0 = time.monotonic(), pace_probe.read_counters(path), harness.cpu_seconds(run.pid)
             saver_e2e.still_running(run, SECONDS)
@@ -54,6 +54,7 @@ def idle_saver_sleeps(saver, picture, probe):
             check(frames <= 1.25 * spins + 2, "frames drawn that show nothing new: " + report)
             # ...and between them the saver sleeps (a busy loop takes a whole core or more).
             check(cpu < 100, "the saver keeps a core busy: " + report)
+            harness.wait_for_focus(env, window, program=run)
             pressed = time.monotonic()
             harness.keys(env, "q")
             run.ended_with(0, "key q", 10)

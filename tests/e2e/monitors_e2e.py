@@ -24,7 +24,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
 import xhost  # noqa: E402
-from harness import Display, check, run_case  # noqa: E402
+from harness import Display, check, run_case, wait_until  # noqa: E402
 from saver_e2e import TITLE, Saver, still_running  # noqa: E402
 
 MAGENTA = 0xFF00FF
@@ -96,6 +96,16 @@ class Desk(Tools):
         window = xhost.HostWindow(self.display.name, *box, background=background)
         self.windows.append(window)
         return window
+
+    def managed(self, window):
+        """Waits until the window is on the screen and, under a manager,
+        managed (its WM_STATE set), so that the manager has had its say."""
+        def done():
+            shown = "IsViewable" in harness.run(self.env, "xwininfo", "-id", str(window.window))[1]
+            return shown and (not self.manager or
+                              "window state" in harness.run(self.env, "xprop", "-id", str(window.window),
+                                                            "WM_STATE")[1])
+        harness.wait_until(done, 20, "the window %s is not mapped and managed" % hex(window.window))
 
     def close(self):
         for run in self.savers:
@@ -348,14 +358,12 @@ def run_each(desk, saver, picture, runs, where):
                 desk.xdotool("key", key)
             with_grid = coverage(desk, start)[1]
             desk.xdotool("key", "3")
-            time.sleep(0.5)
-            without_grid = coverage(desk, start)[1]
-            check(without_grid < with_grid * 0.8, "%s: key 3 left the grid lines (%d lit bytes, then %d)"
-                  % (what, with_grid, without_grid))
+            lit = [with_grid]
+            wait_until(lambda: lit.append(coverage(desk, start)[1]) or lit[-1] < with_grid * 0.8, 10,
+                       lambda: "%s: key 3 left the grid lines (%d lit bytes, then %d)" % (what, with_grid, lit[-1]))
             desk.xdotool("key", "3")
             if desk.x:
-                desk.window(start, MAGENTA)
-                time.sleep(0.5)
+                desk.managed(desk.window(start, MAGENTA))
                 wait_covered(desk, run, start, 2, what + ", an application's window mapped")
         desk.xdotool("mousemove", *map(str, centre(end)))
         still_running(run, 0.5)
@@ -418,8 +426,7 @@ def display_changes(saver, picture):
                     desk.run("xrandr", *command)
             print("%s: followed within %.2f s" % (what, wait_followed(desk, run, well, what)))
             before = desk.capture().rgb
-            time.sleep(0.5)
-            check(desk.capture().rgb != before, "%s: the saver stopped drawing" % what)
+            wait_until(lambda: desk.capture().rgb != before, 10, "%s: the saver stopped drawing" % what)
         desk.xdotool("key", "q")
         run.ended_with(0, "a key after the display changes", 10)
     finally:

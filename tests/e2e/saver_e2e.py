@@ -64,6 +64,8 @@ def window_size(env, window):
 
 
 def still_running(saver, seconds):
+    """What is checked is time itself: input that must not end the saver
+    has not ended it this long after."""
     time.sleep(seconds)
     check(saver.running(), "the saver ended (status %s)\n%s" % (saver.status(), saver.output_tail()))
 
@@ -139,6 +141,7 @@ def saver_shows_full_screen(saver, picture):
                 harness.wait_until(lambda: window_size(env, window) == SCREEN, 10,
                                    lambda: "%r: window %s, screen %s" % (args, window_size(env, window), SCREEN))
                 wait_for_picture(env)
+                harness.wait_for_focus(env, window, program=run)
                 harness.keys(env, key)
                 run.ended_with(0, "%r then key %s" % (args, key), 10)
             finally:
@@ -156,8 +159,9 @@ def view_keys_and_mouse(saver, picture):
         for button in ("1", "3"):
             run = Saver(saver, picture, [], env)
             try:
-                harness.wait_for_window(env, TITLE, program=run)
+                window = harness.wait_for_window(env, TITLE, program=run)
                 wait_for_picture(env)
+                harness.wait_for_focus(env, window, program=run)
                 harness.keys(env, "1", "2", "3", "4", "4", "3", "1")
                 harness.xdotool(env, "mousemove", "200", "200", "mousemove", "600", "400")
                 still_running(run, 1.0)

@@ -115,8 +115,10 @@ def shows_well_centred(display_name, host, size, timeout=20.0):
         return problems[-1] is None
 
     harness.wait_until(well_shown, timeout, lambda: problems[-1], interval=0.2)
+    # And in each of the next frames.
     for _ in range(3):
-        time.sleep(0.3)
+        before = harness.screenshot(display_name).rgb
+        harness.wait_until(lambda: harness.screenshot(display_name).rgb != before, 10, "the host window stays still")
         found = problem()
         check(found is None, found)
 
@@ -261,10 +263,8 @@ def two_savers(saver, picture):
         check(code == -signal.SIGTERM, "first saver: status %d" % code)
         check(not first.children(), "the ended saver's window is still in its host")
         before = lit_box(session.display.name, second, (480, 360))
-        time.sleep(1.0)
-        after = lit_box(session.display.name, second, (480, 360))
-        check(run_second.running(), "the second saver ended with the first")
-        check(before != after, "the second saver stopped drawing: %s then %s" % (before, after))
+        harness.wait_until(lambda: lit_box(session.display.name, second, (480, 360)) != before, 10,
+                           lambda: "the second saver stopped drawing: %s" % (before,), run_second)
         session.check_top_level()
     finally:
         session.close()

@@ -28,7 +28,7 @@ for folder in ("e2e", "config", "support"):
 sys.path.insert(0, HERE)
 import xhost  # noqa: E402
 from config_e2e import TITLE as DIALOG_TITLE  # noqa: E402
-from config_e2e import Dialog  # noqa: E402
+from config_e2e import Dialog, Session  # noqa: E402
 from harness import Display, Failure, check, descendants, wait_until  # noqa: E402
 from installed_e2e import Daemon, install  # noqa: E402
 from saver_e2e import TITLE  # noqa: E402
@@ -83,6 +83,7 @@ class Soak:
         self.saver = os.path.join(self.prefix, "bin", "3dvoxtrass")
         self.dialog = os.path.join(self.prefix, "bin", "3DVoxtraSSConfig.exe")
         self.display = Display()
+        self.session = Session(self.display)
         self.x = xhost.Connection(self.display.name)
         self.x.lib.XSetErrorHandler.argtypes = [type(_IGNORE)]
         self.x.lib.XSetErrorHandler.restype = ctypes.c_void_p
@@ -135,15 +136,13 @@ class Soak:
         self.cycles += 1
 
     def dialog_run(self):
-        env = dict(self.display.env(), PATH="/usr/bin:/bin", TMPDIR=self.temp)
-        run = Dialog(self.dialog, self.folder, env)
+        run = Dialog(self.dialog, self.folder, self.session, env={"PATH": "/usr/bin:/bin", "TMPDIR": self.temp})
         try:
             run.show()
             wait_until(lambda: any(p in savers_on(self.display.name) for p in descendants(run.pid)),
                        20, "dialog %d: no preview saver" % (self.dialogs + 1))
             if self.dialogs % 2 == 0:
-                run.keys("Escape")
-                run.ended_with(0, "Escape")
+                run.end_with("Escape", 0, "Escape")
             else:
                 os.kill(run.pid, signal.SIGTERM)
                 code = run.wait()
@@ -160,6 +159,7 @@ class Soak:
             os.kill(pid, signal.SIGKILL)
         self.daemon.close()
         self.x.close()
+        self.session.close()
         self.display.close()
         for path in (self.folder, self.temp, self.prefix):
             shutil.rmtree(path, ignore_errors=True)

@@ -23,7 +23,7 @@ for folder in ("host", "e2e", "config", "support"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
 import harness  # noqa: E402
 import xhost  # noqa: E402
-from config_e2e import Dialog  # noqa: E402
+from config_e2e import Dialog, Session  # noqa: E402
 from hostile_folders import CFG, DEFAULTS  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 from installed_e2e import wait_for_installed_picture, wait_for_saver_window  # noqa: E402
@@ -45,10 +45,6 @@ def savers_under(ancestor):
     return [pid for pid in harness.running_program(SAVER) if pid in below]
 
 
-def preview_folders():
-    return {f for f in os.listdir(tempfile.gettempdir()) if f.startswith("3dvoxtra-preview-")}
-
-
 def installed_saver():
     """The installed saver, started in an empty folder by its /usr/bin name
     and through the link the desktops' screen savers run, wears the
@@ -60,6 +56,7 @@ def installed_saver():
         run = harness.Program([program], env, cwd=empty, name=program)
         try:
             wait_for_installed_picture(display.name, "%s: " % program, run)
+            harness.wait_for_focus(env, harness.wait_for_window(env, TITLE, program=run), program=run)
             harness.keys(env, "q")
             run.ended_with(0, "%s: a key" % program, 10)
         finally:
@@ -90,30 +87,30 @@ def installed_dialog():
     folder empty and no preview folder behind; opened again, Ctrl+S saves
     the defaults there and ends it with status 0."""
     empty = tempfile.mkdtemp(prefix="voxtra-empty-")
-    display = Display()
-    before = preview_folders()
-    env = dict(display.env(), PATH=SYSTEM_PATH)
-    run = Dialog(DIALOG, empty, env)
+    # The dialog's own temporary folder: what it leaves there is its own.
+    temp = tempfile.mkdtemp(prefix="voxtra-temp-")
+    session = Session()
+    env = {"PATH": SYSTEM_PATH, "TMPDIR": temp}
+    run = Dialog(DIALOG, empty, session, env=env)
     try:
         run.show()
         wait_until(lambda: savers_under(run.pid), 20, "the dialog started no preview with %s" % SAVER,
                    run, interval=0.2)
-        run.keys("Escape")
-        run.ended_with(0, "Escape")
+        run.end_with("Escape", 0, "Escape")
         check(os.listdir(empty) == [], "the dialog left %s in its folder" % os.listdir(empty))
-        check(preview_folders() <= before, "preview folders left: %s" % (preview_folders() - before))
+        check(os.listdir(temp) == [], "preview folders left: %s" % os.listdir(temp))
 
-        run = Dialog(DIALOG, empty, env)
+        run = Dialog(DIALOG, empty, session, env=env)
         run.show()
-        run.keys("ctrl+s")
-        run.ended_with(0, "Ctrl+S")
+        run.end_with("ctrl+s", 0, "Ctrl+S")
         saved = os.path.join(empty, CFG)
         check(os.path.exists(saved) and open(saved).read() == DEFAULTS,
               "Ctrl+S did not save the defaults in %s: %s" % (CFG, os.listdir(empty)))
     finally:
         run.close()
-        display.close()
+        session.close()
         shutil.rmtree(empty, ignore_errors=True)
+        shutil.rmtree(temp, ignore_errors=True)
 
 
 # --- desktop screen savers ----------------------------------------------------

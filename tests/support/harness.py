@@ -462,6 +462,13 @@ def focus(env, window, seconds=20):
     wait_until(given, seconds, "window %s does not take the keyboard focus" % window, interval=0.1)
 
 
+def wait_for_focus(env, window, seconds=20, program=None):
+    """Waits until window, which takes the focus itself, has it."""
+    wait_until(lambda: has_focus(env, window), seconds,
+               lambda: "window %s does not have the keyboard focus (%s has)"
+               % (window, hex(focused_window(env["DISPLAY"]))), program)
+
+
 def keys(env, *names):
     """Real key events, one after another, with the modifiers held cleared.
     The X server delivers them in order to the window with the focus; a
