@@ -15,7 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from saver_wine_e2e import check, in_prefix, lit_fraction, run_case, wait_for_drawing, xdotool  # noqa: E402
+from saver_wine_e2e import (check, ended_by, in_prefix, lit_fraction, run_case, wait_for_drawing,  # noqa: E402
+                            wait_for_next_frame, wait_until, xdotool)
 import harness  # noqa: E402
 
 LEFT = (0, 0, 1280, 1024)
@@ -81,30 +82,30 @@ def two_monitors(wine):
         print("Wine reports the right monitor over the left one (%s): only the left one is tested" % reported)
         saver = wine.saver(wine.folder())
         wait_for_drawing(wine, saver, box=LEFT)
-        time.sleep(2)
+        wait_for_next_frame(wine, saver, LEFT)
         check(lit_fraction(wine, LEFT) > 0.01, "the well is not in sight on the left monitor")
         check(lit_fraction(wine, RIGHT) == 0, "something lit on the right monitor")
         xdotool(wine.env, "mousemove", "640", "500")
-        xdotool(wine.env, "key", "q")
-        check(saver.wait(20) == 0, "a key on the left monitor ended it with %s" % saver.status())
+        ended_by(wine, saver, "a key on the left monitor", "key", "q")
         return
     for name, ending in (("a click on the right monitor", ["click", "1"]),
                          ("a key with the pointer on the right monitor", ["key", "q"])):
         folder = wine.folder()
         saver = wine.saver(folder)
         wait_for_drawing(wine, saver, box=LEFT)
-        time.sleep(2)
+        right = wait_until(lambda: covers(wine, saver.pid, RIGHT), 30,
+                           "no mapped window of the saver covers the right monitor", saver)
+        wait_for_next_frame(wine, saver, LEFT)
         check(lit_fraction(wine, LEFT) > 0.01, "the well is not on the left monitor")
         check(lit_fraction(wine, RIGHT) == 0, "something lit on the right monitor")
-        check(covers(wine, saver.pid, RIGHT), "no mapped window of the saver covers the right monitor")
         check(not covers(wine, saver.pid, (0, 0, 2560, 1024)), "one window spans both monitors")
         xdotool(wine.env, "mousemove", "1900", "500")
+        # Time itself is tested here: for a second the saver must go on with
+        # the pointer moved onto the right monitor; no effect of the motion
+        # can be seen to wait for.
         time.sleep(1)
         check(saver.running(), "moving onto the right monitor ended the saver")
-        xdotool(wine.env, *ending)
-        status = saver.wait(20)
-        check(status == 0, "%s ended it with %s" % (name, status))
-        time.sleep(1)
+        ended_by(wine, saver, name, *ending, window=int(right[0], 16))
 
 
 def two_monitors_then_one(wine):

@@ -18,11 +18,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Failure, check, keys, lit, run_case, screenshot, wait_until, window_geometry,  # noqa: E402
-                     windows_named, xdotool)
+from harness import (Failure, check, focus, keys, lit, run_case, screenshot, wait_until,  # noqa: E402
+                     window_geometry, window_names, windows_named, xdotool)
 from wine import Wine  # noqa: E402
 
 SCREEN = (1280, 1024)
+SAVER_TITLE = "3D Voxtra Screen Saver by"
 
 
 class SaverWine(Wine):
@@ -31,7 +32,7 @@ class SaverWine(Wine):
 
     def __init__(self, build, screen=SCREEN):
         self.build = os.path.abspath(build)
-        super().__init__(os.path.join(self.build, "wineprefix"), screen)
+        super().__init__(os.path.join(self.build, "wineprefix"), screen, tools=os.path.join(self.build, "build"))
 
     def folder(self):
         """A fresh folder on drive C with the programs and the picture."""
@@ -55,6 +56,40 @@ def lit_fraction(wine, box=None):
 
 def wait_for_drawing(wine, saver, seconds=40, box=None):
     wait_until(lambda: lit_fraction(wine, box) > 0.01, seconds, "nothing drawn", saver, interval=0.5)
+
+
+def wait_for_next_frame(wine, saver, box=None, seconds=40):
+    """Waits until what box shows changes: the saver draws on (it spins)."""
+    first = wine.screen().crop(box).digest() if box else wine.screen().digest()
+    wait_until(lambda: (wine.screen().crop(box).digest() if box else wine.screen().digest()) != first, seconds,
+               "the picture does not change", saver, interval=0.2)
+
+
+def saver_windows(wine):
+    return windows_named(wine.env, "^%s" % SAVER_TITLE)
+
+
+def give_keys(wine, window=None):
+    """Gives the saver's window (the first shown, or window) the keyboard
+    focus and waits until Wine has made a window of the saver the
+    foreground one, so that a key goes to it."""
+    window = window or wait_until(lambda: saver_windows(wine), 30,
+                                  lambda: "no window of the saver; shown: %s" % window_names(wine.env))[0]
+    focus(wine.env, window)
+    wine.wait_for_keys(SAVER_TITLE, window, whole=False)
+
+
+def ended_by(wine, saver, what, *ending, window=None):
+    """Sends ending (an xdotool command; before a key the saver's window,
+    or window, is given the keyboard focus) and waits until the saver has
+    ended with 0 and its windows are gone, the screen black again."""
+    if ending[0] == "key":
+        give_keys(wine, window)
+    xdotool(wine.env, *ending)
+    status = saver.wait(20)
+    check(status == 0, "%s: %s ended it with %s" % (what, " ".join(ending), status))
+    wait_until(lambda: not saver_windows(wine) and lit_fraction(wine) == 0, 20,
+               lambda: "%s: after the saver ended, shown: %s" % (what, window_names(wine.env)))
 
 
 def colours(wine, box):
@@ -91,9 +126,7 @@ def switches(wine):
     for args in ([], ["/s"], ["/p:1234"]):
         saver = wine.saver(folder, args)
         wait_for_drawing(wine, saver)
-        keys(wine.env, "Escape")
-        check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % args)
-        time.sleep(1)
+        ended_by(wine, saver, " ".join(args), "key", "Escape")
     # A configuration program of our own making that answers with 7.
     dialog = os.path.join(folder, "3DVoxtraSSConfig.exe")
     shutil.copy(os.path.join(wine.build, "build", "exit-status.exe"), dialog)
@@ -142,14 +175,16 @@ def keys_and_buttons(wine):
             f.write("-1\n25\n1\n1\n1\n1\n1\ndefault.JPG\n")
         saver = wine.saver(folder)
         wait_for_drawing(wine, saver)
+        give_keys(wine)
         keys(wine.env, "1", "2", "3", "4", "4", "3")
         xdotool(wine.env, "mousemove", "100", "100")
         xdotool(wine.env, "mousemove", "600", "500")
+        # Time itself is tested here: for a second the saver must go on.
+        # Nothing it shows tells that it has taken these keys and motions,
+        # so no effect can be waited for.
         time.sleep(1)
         check(saver.running(), "keys 1-4 or mouse motion ended the saver")
-        xdotool(wine.env, *ending)
-        check(saver.wait(20) == 0, "%s did not end it with 0" % " ".join(ending))
-        time.sleep(1)
+        ended_by(wine, saver, "after keys 1-4", *ending)
 
 
 def wears(wine, saver, colour, what):
@@ -164,9 +199,7 @@ def wears(wine, saver, colour, what):
         counts[0] = colours(wine, box)
         return counts[0][colour] >= 200
     wait_until(worn, 40, lambda: "%s: no %s blocks: %s" % (what, colour, counts[0]), interval=1)
-    keys(wine.env, "Escape")
-    check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % what)
-    time.sleep(1)
+    ended_by(wine, saver, what, "key", "Escape")
 
 
 def settings_where_windows_starts_it(wine):
@@ -264,13 +297,11 @@ def hostile_files(wine):
         saver = wine.saver(folder)
         try:
             wait_for_drawing(wine, saver, 60)
-            time.sleep(2)
+            wait_for_next_frame(wine, saver)
             check(saver.running(), "%s: the saver ended by itself" % name)
-            keys(wine.env, "Escape")
-            check(saver.wait(20) == 0, "%s: Escape did not end it with 0" % name)
+            ended_by(wine, saver, name, "key", "Escape")
         except Failure as failure:
             raise Failure("%s: %s" % (name, failure))
-        time.sleep(1)
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -296,16 +327,20 @@ def sharp_at_144_dpi(wine):
         folder = wine.folder()
         saver = wine.saver(folder)
         wait_for_drawing(wine, saver)
-        time.sleep(2)
         width, height = wine.display.screen
         side = min(width, height)
-        squares = saver_squares(wine)
-        check(squares == [((width - side) // 2, (height - side) // 2, side, side)],
-              "at 144 DPI the saver's square is %s on a %dx%d screen" % (squares, width, height))
+        square = ((width - side) // 2, (height - side) // 2, side, side)
+        # The saver places its windows in its own time: wait for the square.
+        found = [None]
+
+        def placed():
+            found[0] = saver_squares(wine)
+            return found[0] == [square]
+        wait_until(placed, 30, lambda: "at 144 DPI the saver's square is %s on a %dx%d screen"
+                   % (found[0], width, height), saver)
         check(lit_fraction(wine, ((width - side) // 2, 0, side, side)) > 0.01, "nothing drawn")
         check(lit_fraction(wine, (0, 0, (width - side) // 2, height)) == 0, "the left of the screen is not black")
-        keys(wine.env, "Escape")
-        check(saver.wait(20) == 0, "Escape did not end it with 0")
+        ended_by(wine, saver, "at 144 DPI", "key", "Escape")
     finally:
         wine.run(["reg", "delete", key, "/v", "LogPixels", "/f"])
         wine.server("-k")
