@@ -155,20 +155,19 @@ echo "ok: the uninstall cleared SCRNSAVE.EXE naming the saver in other letter ca
 # --- the pages, driven by keys
 texts="$out/build/window-texts.exe"
 [ -f "$texts" ] || fail "no $texts: packaging/build-windows.sh builds it"
-window_of() {  # TITLE -> waits for the window, focuses it, prints its texts into $log-texts.out
+wine_py() { python3 "$root/tests/windows/wine.py" "$@"; }
+window_of() {  # TITLE TEXT -> waits for the window saying TEXT, until keys reach it; its texts in $log-texts.out
+    local shown=
     for _ in $(seq 1 150); do
-        if wine_run 30 "$log-texts" "$texts" "$1" && grep -q "$2" "$log-texts.out"; then
-            local id
-            id=$(xdotool search --onlyvisible --name "^$1" | head -n 1)
-            xdotool windowfocus --sync "$id" 2>/dev/null || true
-            sleep 0.5
-            return 0
-        fi
+        # The texts are read afresh each time: a page fills in after it shows.
+        if wine_run 30 "$log-texts" "$texts" "$1" && grep -q "$2" "$log-texts.out"; then shown=yes; break; fi
         sleep 0.2
     done
-    fail "no window '$1' saying '$2'; shown: $(tr -d '\r' <"$log-texts.out" 2>/dev/null | head -c 600)"
+    [ -n "$shown" ] || fail "no window '$1' saying '$2'; shown: $(tr -d '\r' <"$log-texts.out" 2>/dev/null | head -c 600)"
+    wine_py take-keys "$(dirname "$texts")" "$1" || fail "keys do not reach '$1'"
 }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.5; }
+# Each key's effect is waited for by the step after it.
+key() { xdotool key --clearmodifiers "$@"; }
 
 set_screen_saver 'C:\windows\system32\other.scr'
 wine_start "$log-gui" "$setup"
@@ -177,7 +176,10 @@ window_of "3D Voxtra Screen Saver Setup" "MIT License"
 grep -q "Copyright (c) 2026 the 3D Voxtra developers" "$log-texts.out" || fail "the licence page does not show the licence"
 key Return          # I Agree
 window_of "3D Voxtra Screen Saver Setup" "Make 3D Voxtra the current screen saver"
-key alt+m Return    # tick the box, Finish
+key alt+m           # tick the box
+wine_py wait-ticked "$(dirname "$texts")" "3D Voxtra Screen Saver Setup" "&Make 3D Voxtra the current screen saver" ||
+    fail "alt+m did not tick the box"
+key Return          # Finish
 wait "$setupPid" || fail "the setup program ended with $?"
 wineserver -w
 installed_exactly

@@ -45,8 +45,16 @@ corners=$(harness pixels 0,0 1279,0 0,1023 1279,1023 | sort -u)
 [ "$corners" = "32,160,96" ] || fail "corners are $(echo $corners), the window is not full screen"
 echo "ok: the whole screen shows the colour"
 
-# A real key event to the window under the pointer.
-xdotool mousemove 640 512 key --clearmodifiers space
+# A real key event, once the window has the keyboard focus: in the X
+# server's eyes and, where the project's build made window-texts.exe to ask
+# it, in Wine's (its foreground window).
+window=$(xdotool search --onlyvisible --name '^voxtra smoke$' | head -n 1)
+[ -n "$window" ] || fail "no window named 'voxtra smoke'"
+xdotool mousemove 640 512 windowfocus --sync "$window" || fail "the window does not take the keyboard focus"
+if [ -f "$out/build/window-texts.exe" ]; then
+    python3 "$root/tests/windows/wine.py" take-keys "$out/build" "voxtra smoke" || fail "keys do not reach the window"
+fi
+xdotool key --clearmodifiers space
 status=0
 wait "$WINE_PID" || status=$?
 [ $status -eq 0 ] || { cat "$log.out" "$log.err" >&2; fail "exit status $status after the key"; }

@@ -14,9 +14,19 @@ As a program, for the shell scripts and CTest:
                          commands that export the Wine settings for it
     wine.py run DIR COMMAND [ARG...]
                          the same, then runs COMMAND with those settings
+and in the prefix and on the display these settings and $DISPLAY name,
+with window-texts.exe from the folder TOOLS:
+    wine.py take-keys TOOLS TITLE
+                         gives the shown window whose title starts with
+                         TITLE the keyboard focus and waits until keys
+                         reach it (Wine's foreground window, the focus in it)
+    wine.py wait-ticked TOOLS TITLE TEXT
+                         waits until the check box saying TEXT in that
+                         window is ticked
 """
 import ntpath
 import os
+import re
 import select
 import shlex
 import subprocess
@@ -25,7 +35,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from harness import Display, Failure, Program, check, has_focus, run, wait_until  # noqa: E402
+from harness import (Display, Failure, Program, check, focus, has_focus, run, wait_for_window,  # noqa: E402
+                     wait_until)
 
 # Every program of a prefix runs with these; no Mono or Gecko: their install
 # prompts would wait for a click.
@@ -255,7 +266,38 @@ class Wine:
         return program
 
 
+def _window_command(argv):
+    """take-keys and wait-ticked, for the shell scripts; a Failure ends
+    them with its text."""
+    command, tools, title = argv[:3]
+    env = dict(os.environ)
+    watcher = Watcher(env, os.path.join(tools, "window-texts.exe"))
+    try:
+        if command == "take-keys":
+            window = wait_for_window(env, "^" + re.escape(title), 60)
+            focus(env, window)
+            seen = [None]
+
+            def ready():
+                seen[0] = watcher.state(title, whole=False)
+                return has_focus(env, window) and seen[0].takes_keys()
+            wait_until(ready, 30, lambda: "keys do not reach %r: %r" % (title, seen[0]))
+        else:
+            text = argv[3]
+
+            def ticked():
+                state = watcher.state(title, whole=False)
+                return any(c[4] == text and c[1] == 1 for c in state.controls.values())
+            wait_until(ticked, 30, "the box %r is not ticked" % text)
+    except Failure as failure:
+        sys.exit(str(failure))
+    finally:
+        watcher.close()
+
+
 def _main(argv):
+    if (len(argv) == 3 and argv[0] == "take-keys") or (len(argv) == 4 and argv[0] == "wait-ticked"):
+        return _window_command(argv)
     if not ((len(argv) == 2 and argv[0] == "prefix") or (len(argv) > 2 and argv[0] == "run")):
         sys.exit("usage:" + __doc__.split("As a program, for the shell scripts and CTest:", 1)[1])
     prefix = os.path.realpath(argv[1])
