@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real configuration dialog on a private Xvfb display, driven by real key
-events (xdotool) in folders holding good, odd and hostile settings files.
+events (xdotool) in folders holding good, odd and hostile settings files;
+what each key changes is read through the accessibility bus.
 
 usage: config_e2e.py DIALOG READBACK PICTURE CASE
   DIALOG    the 3DVoxtraSSConfig.exe binary (the saver lies beside it)
