@@ -20,7 +20,7 @@ depsOnly=0
 for arg in "$@"; do
     case "$arg" in
         --deps-only) depsOnly=1 ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) source tools/help.sh; help_text "$0"; exit 0 ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done

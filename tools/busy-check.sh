@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
+source tools/help.sh
 
 rounds=3
 dialog_rounds=10
@@ -25,8 +25,8 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift 2 ;;
         --dialog-rounds) dialog_rounds=$2; shift 2 ;;
         --busy) busy=$2; shift 2 ;;
-        -h|--help) usage; exit 0 ;;
-        *) echo "unknown option: $1" >&2; usage >&2; exit 2 ;;
+        -h|--help) help_text "$0"; exit 0 ;;
+        *) echo "unknown option: $1" >&2; help_text "$0" >&2; exit 2 ;;
     esac
 done
 

@@ -24,7 +24,7 @@ reuse=0
 case "${1:-}" in
     "") ;;
     --reuse) reuse=1 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) source tools/help.sh; help_text "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
 esac
 

@@ -23,6 +23,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tools/packages.sh"
+source "$here/tools/help.sh"
 
 keep=0
 release=trixie
@@ -38,7 +39,7 @@ case "$release" in
     *) echo "fresh-check: release '$release' is not one the project supports (bookworm, trixie)" >&2; exit 2 ;;
 esac
 if [ $# -eq 0 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+    help_text "$0"
     [ $# -eq 0 ] && exit 2 || exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then

@@ -21,7 +21,7 @@ core=0
 case "${1:-}" in
     "") ;;
     --core) core=1 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) source tools/help.sh; help_text "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
 esac
 
@@ -126,8 +126,8 @@ if [ $core -eq 0 ]; then
 
     stage "host soak"
     # Activations and settings dialogs for a minute and a half under the real
-    # XScreenSaver daemon; tools/host_soak.sh --minutes 30 is the long one.
-    tools/host_soak.sh --minutes 1.5
+    # XScreenSaver daemon; tools/host-soak.sh --minutes 30 is the long one.
+    tools/host-soak.sh --minutes 1.5
 
     stage "windows build"
     # The Windows programs and their setup program, cross-built with MinGW-w64

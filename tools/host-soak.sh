@@ -4,7 +4,7 @@
 # after each time, checking that nothing is left behind and that memory stays
 # flat (tests/host/host_soak.py). Builds the two programs in build/ first.
 #
-#   tools/host_soak.sh [--minutes N]      # default 30
+#   tools/host-soak.sh [--minutes N]      # default 30
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=30
