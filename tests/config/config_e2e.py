@@ -40,7 +40,7 @@ def read_back(readback, folder):
     return subprocess.run([readback], cwd=folder, capture_output=True, check=True).stdout.decode("latin-1")
 
 
-class Session:
+class Session(harness.Closing):
     """A private Xvfb and a private session bus whose accessibility bus
     shows the dialog's widgets to the test."""
 
@@ -65,12 +65,6 @@ class Session:
         finally:
             if self.own_display and self.display.server.poll() is None:
                 self.display.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 # The mnemonic keys of the number fields, by the label that names each.
@@ -209,23 +203,17 @@ class Dialog(harness.Program):
 def canonical_values_kept(dialog_program, readback, picture, session, kind):
     """Ctrl+S writes exactly the eight lines that the loader read, which are
     the values the dialog showed."""
-    folder = Folder(picture, kind)
-    try:
+    with Folder(picture, kind) as folder:
         shown = read_back(readback, folder.path)
         names = set(os.listdir(folder.path)) | {CFG}
-        run = Dialog(dialog_program, folder.path, session)
-        try:
+        with Dialog(dialog_program, folder.path, session) as run:
             run.show()
             run.end_with("ctrl+s", 0, "%s: Ctrl+S" % kind)
-        finally:
-            run.close()
         written = open(folder.cfg, "rb").read().decode("latin-1")
         check(written == shown, "%s: wrote %r, the loader had read %r" % (kind, written, shown))
         check(read_back(readback, folder.path) == shown, "%s: reads back differently" % kind)
         check(set(os.listdir(folder.path)) == names, "%s: stray files %s" % (kind, os.listdir(folder.path)))
         return written
-    finally:
-        folder.close()
 
 
 # --- cases -------------------------------------------------------------------
@@ -233,8 +221,7 @@ def canonical_values_kept(dialog_program, readback, picture, session, kind):
 def no_display(dialog, readback, picture):
     """Without an X display: one line on standard error, status 1, nothing written."""
     for display in (None, ":4095", "nonsense"):
-        folder = Folder(picture, "crlf")
-        try:
+        with Folder(picture, "crlf") as folder:
             before = folder.snapshot()
             env = harness.program_env(os.environ, display)
             if display is None:
@@ -244,8 +231,6 @@ def no_display(dialog, readback, picture):
             check(err.count("\n") == 1 and err.endswith("\n"), "DISPLAY %r: stderr %r" % (display, err))
             check(out == "", "DISPLAY %r: stdout %r" % (display, out))
             check(folder.snapshot() == before, "DISPLAY %r: the folder changed" % display)
-        finally:
-            folder.close()
 
 
 def cancel_writes_nothing(dialog, readback, picture):
@@ -256,14 +241,12 @@ def cancel_writes_nothing(dialog, readback, picture):
         ways = ["Escape", "alt+c", "close"]
         kinds = ["good", "crlf", "grid lines -2", "trailing space, picture there", "garbage", "no file", "directory"]
         for i, kind in enumerate(kinds):
-            folder = Folder(picture, "no file" if kind == "directory" else kind)
-            if kind == "directory":
-                os.mkdir(folder.cfg)
-            try:
+            with Folder(picture, "no file" if kind == "directory" else kind) as folder:
+                if kind == "directory":
+                    os.mkdir(folder.cfg)
                 before = folder.snapshot()
                 way = ways[i % len(ways)]
-                run = Dialog(dialog, folder.path, session)
-                try:
+                with Dialog(dialog, folder.path, session) as run:
                     window = run.show()
                     run.steps([("keys", "alt+x"), ("edit", "alt+p", "777")])
                     if way == "close":
@@ -271,11 +254,7 @@ def cancel_writes_nothing(dialog, readback, picture):
                         run.ended_with(0, "%s: %s" % (kind, way))
                     else:
                         run.end_with(way, 0, "%s: %s" % (kind, way))
-                finally:
-                    run.close()
                 check(folder.snapshot() == before, "%s: %s changed the folder" % (kind, way))
-            finally:
-                folder.close()
 
 
 def save_keeps_what_the_loader_reads(dialog, readback, picture):
@@ -320,21 +299,15 @@ def edits_read_back(dialog, readback, picture):
              "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
         ]
         for kind, steps, expected in cases:
-            folder = Folder(picture, kind)
-            try:
-                run = Dialog(dialog, folder.path, session)
-                try:
+            with Folder(picture, kind) as folder:
+                with Dialog(dialog, folder.path, session) as run:
                     run.show()
                     run.steps(steps)
                     run.end_with("ctrl+s", 0, "%s, %r" % (kind, steps))
-                finally:
-                    run.close()
                 written = open(folder.cfg, "rb").read().decode("latin-1")
                 check(written == expected, "%s, %r: wrote %r, expected %r" % (kind, steps, written, expected))
                 check(read_back(readback, folder.path) == expected,
                       "%s: the loader reads %r" % (kind, read_back(readback, folder.path)))
-            finally:
-                folder.close()
 
 
 def choose_picture(dialog, readback, picture):
@@ -359,14 +332,12 @@ def choose_picture(dialog, readback, picture):
             (far, None),
         ]
         for typed, saved in cases:
-            folder = Folder(picture, "good")
-            try:
+            with Folder(picture, "good") as folder:
                 os.mkdir(os.path.join(folder.path, "sub"))
                 shutil.copy(picture, os.path.join(folder.path, "sub", "my pic.jpg"))
                 with open(os.path.join(folder.path, "bad.jpg"), "w") as f:
                     f.write("not a picture")
-                run = Dialog(dialog, folder.path, session)
-                try:
+                with Dialog(dialog, folder.path, session) as run:
                     run.show()
                     run.press("alt+i", "space")
                     run.choose(typed if typed.startswith("/") else os.path.join(folder.path, typed))
@@ -377,14 +348,10 @@ def choose_picture(dialog, readback, picture):
                         run.gone(refused)
                     run.focus(run.window, TITLE)
                     run.end_with("ctrl+s", 0, "chose %s" % typed[-30:])
-                finally:
-                    run.close()
                 expected = GOOD.replace("pic.jpg", saved or "pic.jpg")
                 written = open(folder.cfg).read()
                 check(written == expected, "chose %s: wrote %r, expected %r" % (typed, written, expected))
                 check(read_back(readback, folder.path) == expected, "chose %s: reads back differently" % typed)
-            finally:
-                folder.close()
     finally:
         shutil.rmtree(outside, ignore_errors=True)
         session.close()
@@ -452,8 +419,7 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                     folder.close()
                     folder.path = target
                 before = folder.snapshot()
-                run = Dialog(own_dialog if user else dialog, folder.path, session, as_user=user)
-                try:
+                with Dialog(own_dialog if user else dialog, folder.path, session, as_user=user) as run:
                     run.show()
                     run.press("alt+x")
                     harness.keys(run.env, "ctrl+s")
@@ -469,8 +435,6 @@ def save_failures_keep_the_old_file(dialog, readback, picture):
                     code, output = run.wait(), run.output()
                     check(code == 0, "%s: Escape after the error: status %d" % (kind, code))
                     check(reason in output, "%s: the reason %r is not given: %r" % (kind, reason, output))
-                finally:
-                    run.close()
                 check(folder.snapshot() == before, "%s: the folder changed" % kind)
             finally:
                 if folder.path in mounted:
@@ -524,10 +488,8 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
         endings = ["Escape", "ctrl+s", "close", "SIGTERM", "SIGINT", "SIGHUP", "SIGSEGV", "SIGKILL",
                    "X server ends"]
         for ending in endings:
-            folder = Folder(picture, "good")
-            try:
-                run = Dialog(dialog, folder.path, session)
-                try:
+            with Folder(picture, "good") as folder:
+                with Dialog(dialog, folder.path, session) as run:
                     window = run.show()
                     first = preview_saver(run, saver)
                     saver_window_in_dialog(env, window)
@@ -566,10 +528,6 @@ def preview_runs_inside_and_ends_with_the_dialog(dialog, readback, picture):
                     if ending != "X server ends":
                         tree = harness.run(env, "xwininfo", "-root", "-tree")[1]
                         check(SAVER_TITLE not in tree, "%s: a saver window is left:\n%s" % (ending, tree))
-                finally:
-                    run.close()
-            finally:
-                folder.close()
 
 
 def configure_switch_starts_the_dialog(dialog, readback, picture):
@@ -579,18 +537,12 @@ def configure_switch_starts_the_dialog(dialog, readback, picture):
     with Session() as session:
         path = os.path.dirname(dialog) + os.pathsep + "/usr/bin:/bin"
         for switch in ("/c", "/c:1234", "-s"):
-            folder = Folder(picture, "crlf")
-            try:
+            with Folder(picture, "crlf") as folder:
                 before = folder.snapshot()
-                run = Dialog(saver, folder.path, session, args=[switch], env={"PATH": path})
-                try:
+                with Dialog(saver, folder.path, session, args=[switch], env={"PATH": path}) as run:
                     run.show()
                     run.end_with("Escape", 0, switch)
-                finally:
-                    run.close()
                 check(folder.snapshot() == before, "%s: the folder changed" % switch)
-            finally:
-                folder.close()
 
 
 CASES = {f.__name__: f for f in (no_display, cancel_writes_nothing, save_keeps_what_the_loader_reads,

@@ -6,6 +6,8 @@ import os
 import shutil
 import tempfile
 
+from harness import Closing
+
 CFG = "3dvoxtrass.cfg"
 DEFAULTS = "50\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"
 GOOD = "40\n30\n0\n1\n0\n1\n1\npic.jpg\n"
@@ -28,7 +30,7 @@ FOLDERS = {
 }
 
 
-class Folder:
+class Folder(Closing):
     """A fresh working folder made from FOLDERS[kind], beside the default
     picture (a copy of picture), open to every user."""
 

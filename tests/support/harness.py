@@ -97,9 +97,20 @@ def _text(what):
     return what() if callable(what) else what
 
 
+class Closing:
+    """What a test starts and must end however the test ends: usable as
+    `with Thing(...) as thing:`, which closes it."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
 # --- displays ----------------------------------------------------------------
 
-class Display:
+class Display(Closing):
     """A private Xvfb; the server picks a free display number itself
     (-displayfd), so that tests running side by side never share a screen or
     the keyboard focus. It does not reset when its last client leaves: a
@@ -157,7 +168,7 @@ def program_env(base, display_name):
 
 # --- programs ----------------------------------------------------------------
 
-class Program:
+class Program(Closing):
     """A program we start, its standard output and error to files of its own
     (a pipe would never reach its end when the program's children inherit
     it, as Wine's services do), without core files, in a process group of
