@@ -26,8 +26,7 @@ SECONDS = 10.0
 
 
 def idle_saver_sleeps(saver, picture, probe):
-    display = harness.Display((1920, 1080))
-    try:
+    with harness.Display((1920, 1080)) as display:
         env = display.env()
         handle, path = tempfile.mkstemp(prefix="voxtra-counters-")
         os.close(handle)
@@ -63,8 +62,6 @@ def idle_saver_sleeps(saver, picture, probe):
         finally:
             run.close()
             os.remove(path)
-    finally:
-        display.close()
 
 
 if __name__ == "__main__":

@@ -40,7 +40,7 @@ def centre(box):
     return x + w // 2, y + h // 2
 
 
-class Tools:
+class Tools(harness.Closing):
     """The tools a desk's tests run on its display, as the desk's user."""
 
     env, as_user = None, {}
@@ -323,13 +323,10 @@ RUNS = [
 
 
 def covers_every_monitor(saver, picture, manager=None):
-    desk = Desk(WIDE, manager)
-    try:
+    with Desk(WIDE, manager) as desk:
         desk.monitor("left", LEFT, "screen")
         desk.monitor("right", RIGHT, "none")
         run_each(desk, saver, picture, RUNS, manager or "no window manager")
-    finally:
-        desk.close()
 
 
 def run_each(desk, saver, picture, runs, where):
@@ -398,8 +395,7 @@ def display_changes(saver, picture):
     growing), monitors added and removed, without a window manager: within a
     second the well sits in the square of its monitor in the new layout, the
     rest is black, and the saver goes on drawing; a key still ends it."""
-    desk = Desk((1920, 1080))
-    try:
+    with Desk((1920, 1080)) as desk:
         desk.run("xrandr", "--newmode", "small", "0", "1280", "0", "0", "0", "720", "0", "0", "0")
         desk.run("xrandr", "--addmode", "screen", "small")
         desk.xdotool("mousemove", "100", "100")
@@ -429,8 +425,6 @@ def display_changes(saver, picture):
             wait_until(lambda: desk.capture().rgb != before, 10, "%s: the saver stopped drawing" % what)
         desk.xdotool("key", "q")
         run.ended_with(0, "a key after the display changes", 10)
-    finally:
-        desk.close()
 
 
 def sway(saver, picture):
@@ -439,8 +433,7 @@ def sway(saver, picture):
     output taken away and given back and the first one's mode changed, each
     followed within a second, and a key still ends the saver with 0; then
     swayidle starts it, and a key ends it with 0."""
-    desk = SwayDesk()
-    try:
+    with SwayDesk() as desk:
         saver = desk.reachable(saver)
         run_each(desk, saver, picture, [r for r in RUNS if r[1] is None], "sway")
         desk.xdotool("mousemove", *map(str, centre(LEFT)))
@@ -483,8 +476,6 @@ def sway(saver, picture):
             if not os.path.exists(status) and os.path.exists(pid):
                 os.kill(int(open(pid).read()), 9)
             idle.close()
-    finally:
-        desk.close()
 
 
 CASES = {f.__name__: f for f in (no_window_manager, openbox, xfwm4, display_changes, sway)}

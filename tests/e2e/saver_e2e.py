@@ -78,14 +78,11 @@ def preview_ends_at_once(saver, picture):
     be tried without an error."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     for args in (["/p"], ["/p", "1234"]):
-        run = Saver(saver, picture, args, env)
-        try:
+        with Saver(saver, picture, args, env) as run:
             started = time.monotonic()
             code, output = run.wait(10), run.output()
             check(code == 0 and output == "", "%r: status %d, output %r" % (args, code, output))
             check(time.monotonic() - started < 5, "%r took too long" % (args,))
-        finally:
-            run.close()
 
 
 def configure_switches(saver, picture):
@@ -115,15 +112,12 @@ def configure_switches(saver, picture):
                     f.write("#!/bin/sh\n" + script + "\n")
                 os.chmod(program, 0o755)
             env = dict(base, PATH=tools + os.pathsep + "/usr/bin:/bin")
-            run = Saver(saver, picture, args, env)
-            try:
+            with Saver(saver, picture, args, env) as run:
                 code = run.wait(10)
                 check(code == expected, "%r with %r: status %d, expected %d\n%s"
                       % (args, script, code, expected, run.output()))
                 ran = os.path.exists(os.path.join(run.folder, "configured"))
                 check(ran == (script is not None), "%r: configuration program ran: %s" % (args, ran))
-            finally:
-                run.close()
     finally:
         shutil.rmtree(tools, ignore_errors=True)
 
@@ -131,12 +125,10 @@ def configure_switches(saver, picture):
 def saver_shows_full_screen(saver, picture):
     """No argument, "/s" and "/p:1234" run the saver full screen; letters,
     Escape and space end it with status 0."""
-    display = Display(SCREEN)
-    try:
+    with Display(SCREEN) as display:
         env = display.env()
         for args, key in (([], "q"), (["/s"], "Escape"), (["/p:1234"], "space")):
-            run = Saver(saver, picture, args, env)
-            try:
+            with Saver(saver, picture, args, env) as run:
                 window = harness.wait_for_window(env, TITLE, program=run)
                 harness.wait_until(lambda: window_size(env, window) == SCREEN, 10,
                                    lambda: "%r: window %s, screen %s" % (args, window_size(env, window), SCREEN))
@@ -144,21 +136,15 @@ def saver_shows_full_screen(saver, picture):
                 harness.wait_for_focus(env, window, program=run)
                 harness.keys(env, key)
                 run.ended_with(0, "%r then key %s" % (args, key), 10)
-            finally:
-                run.close()
-    finally:
-        display.close()
 
 
 def view_keys_and_mouse(saver, picture):
     """Keys '1' to '4' and mouse motion keep the saver running; a mouse button
     ends it with status 0, as does closing its window."""
-    display = Display()
-    try:
+    with Display() as display:
         env = display.env()
         for button in ("1", "3"):
-            run = Saver(saver, picture, [], env)
-            try:
+            with Saver(saver, picture, [], env) as run:
                 window = harness.wait_for_window(env, TITLE, program=run)
                 wait_for_picture(env)
                 harness.wait_for_focus(env, window, program=run)
@@ -167,17 +153,10 @@ def view_keys_and_mouse(saver, picture):
                 still_running(run, 1.0)
                 harness.xdotool(env, "click", button)
                 run.ended_with(0, "mouse button " + button, 10)
-            finally:
-                run.close()
-        run = Saver(saver, picture, [], env)
-        try:
+        with Saver(saver, picture, [], env) as run:
             window = harness.wait_for_window(env, TITLE, program=run)
             harness.close_window(display.name, window)
             run.ended_with(0, "window closed", 10)
-        finally:
-            run.close()
-    finally:
-        display.close()
 
 
 CASES = {f.__name__: f for f in (preview_ends_at_once, configure_switches,

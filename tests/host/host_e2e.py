@@ -26,7 +26,7 @@ from saver_e2e import Saver  # noqa: E402
 VARIABLE = "XSCREENSAVER_WINDOW"
 
 
-class Session:
+class Session(harness.Closing):
     """A private display, a watcher of its top level and the hosts made on it."""
 
     def __init__(self):
@@ -130,8 +130,7 @@ def preview_centred(saver, picture):
     preview (the window id both in the variable and after --window-id): the
     saver's window fills it, the whole well shows centred in the 240 x 240
     square, and a mouse button in it still ends the saver with status 0."""
-    session = Session()
-    try:
+    with Session() as session:
         host = session.host(100, 50, 320, 240)
         run = session.saver(saver, picture, hex(host.window), ["--window-id", hex(host.window)])
         saver_child(host, run)
@@ -139,15 +138,12 @@ def preview_centred(saver, picture):
         harness.xdotool(session.display.env(), "mousemove", "260", "170", "click", "1")
         run.ended_with(0, "mouse button in the preview", 10)
         session.check_top_level()
-    finally:
-        session.close()
 
 
 def follows_resize(saver, picture):
     """The saver's window follows the host window to a larger and then a
     taller size, and the well stays centred in each."""
-    session = Session()
-    try:
+    with Session() as session:
         host = session.host(20, 20, 320, 240)
         run = session.saver(saver, picture, str(host.window))  # decimal this time
         saver_child(host, run)
@@ -156,15 +152,12 @@ def follows_resize(saver, picture):
             saver_child(host, run, size)
             shows_well_centred(session.display.name, host, size)
         session.check_top_level()
-    finally:
-        session.close()
 
 
 def host_destroyed(saver, picture):
     """Destroying the host window ends the saver with status 0, no more than
     one line on standard error and no core dump."""
-    session = Session()
-    try:
+    with Session() as session:
         host = session.host(0, 0, 400, 300)
         run = session.saver(saver, picture, hex(host.window))
         saver_child(host, run)
@@ -176,14 +169,11 @@ def host_destroyed(saver, picture):
         check(code == 0, "status %d after the host window was destroyed\n%s" % (code, output))
         check(len(output.splitlines()) <= 1, "more than one line of output: %r" % output)
         session.check_top_level()
-    finally:
-        session.close()
 
 
 def sigterm(saver, picture):
     """SIGTERM, as the host sends it, ends the saver by that very signal."""
-    session = Session()
-    try:
+    with Session() as session:
         host = session.host(0, 0, 320, 240)
         run = session.saver(saver, picture, hex(host.window))
         saver_child(host, run)
@@ -193,16 +183,13 @@ def sigterm(saver, picture):
         check(code == -signal.SIGTERM, "status %d after SIGTERM, expected death by the signal\n%s"
               % (code, run.output()))
         session.check_top_level()
-    finally:
-        session.close()
 
 
 def bad_values(saver, picture):
     """Window ids, in the variable or after the window-id switch, that name
     no window to draw in: status 1, one line on standard error that names the
     value, nothing on standard output, no window."""
-    session = Session()
-    try:
+    with Session() as session:
         gone = session.host(0, 0, 10, 10)
         gone_id = gone.window
         gone.destroy()
@@ -241,15 +228,12 @@ def bad_values(saver, picture):
             check(out == "", "%r: standard output %r" % (what, out))
         check(not input_only.children(), "a window was made inside the input-only host")
         session.check_top_level()
-    finally:
-        session.close()
 
 
 def two_savers(saver, picture):
     """Two savers, each in a host window of its own, run independently: each
     fills its own host, and ending one leaves the other drawing."""
-    session = Session()
-    try:
+    with Session() as session:
         first = session.host(0, 0, 320, 240)
         second = session.host(400, 300, 480, 360)
         run_first = session.saver(saver, picture, hex(first.window))
@@ -266,8 +250,6 @@ def two_savers(saver, picture):
         harness.wait_until(lambda: lit_box(session.display.name, second, (480, 360)) != before, 10,
                            lambda: "the second saver stopped drawing: %s" % (before,), run_second)
         session.check_top_level()
-    finally:
-        session.close()
 
 
 CASES = {f.__name__: f for f in (preview_centred, follows_resize, host_destroyed, sigterm,

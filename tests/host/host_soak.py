@@ -136,8 +136,7 @@ class Soak:
         self.cycles += 1
 
     def dialog_run(self):
-        run = Dialog(self.dialog, self.folder, self.session, env={"PATH": "/usr/bin:/bin", "TMPDIR": self.temp})
-        try:
+        with Dialog(self.dialog, self.folder, self.session, env={"PATH": "/usr/bin:/bin", "TMPDIR": self.temp}) as run:
             run.show()
             wait_until(lambda: any(p in savers_on(self.display.name) for p in descendants(run.pid)),
                        20, "dialog %d: no preview saver" % (self.dialogs + 1))
@@ -150,8 +149,6 @@ class Soak:
             wait_until(lambda: not savers_on(self.display.name), 10,
                        "dialog %d: the preview saver stays" % (self.dialogs + 1))
             run.gone(DIALOG_TITLE)
-        finally:
-            run.close()
         self.dialogs += 1
 
     def close(self):

@@ -109,11 +109,8 @@ def installed_files(cmake, build):
               "%s does not describe the program 3dvoxtrass" % description)
 
         display = Display()
-        run = harness.Program([saver], display.env(), cwd=empty, name="the installed saver")
-        try:
+        with harness.Program([saver], display.env(), cwd=empty, name="the installed saver") as run:
             wait_for_installed_picture(display.name, program=run)
-        finally:
-            run.close()
     finally:
         if display:
             display.close()

@@ -135,8 +135,7 @@ def run_case(saver, helpers, tools, case, base, env):
     count_file = os.path.join(folder, "..", os.path.basename(folder) + ".counters")
     run_env = pace_probe.probe_env(dict(env, LD_PRELOAD=os.environ.get("LD_PRELOAD", "")),
                                    os.path.join(helpers, "pace_probe.so"), saver, count_file)
-    saver_process = harness.Program([saver], run_env, cwd=folder, name="the saver")
-    try:
+    with harness.Program([saver], run_env, cwd=folder, name="the saver") as saver_process:
         harness.wait_until(lambda: counters(count_file)[0] > 0, 60, "no frame within 60 s", saver_process,
                            interval=0.05)
         began = time.monotonic()
@@ -170,8 +169,6 @@ def run_case(saver, helpers, tools, case, base, env):
         shown = "orange picture worn" if orange >= 300 else "no orange on screen"
         detail = refusals[0].split("cannot be used: ", 1)[1] if refusals else ""
         return "%.0f frames/s, %s%s" % ((last - first) / seconds, shown, "; " + detail if detail else "")
-    finally:
-        saver_process.close()
 
 
 def main():
