@@ -10,7 +10,7 @@
 #include "game/GameRules.h"
 #include "render/MatrixBuilder.h"
 #include "render/MessageTicker.h"
-#include "shell/Settings.h"
+#include "shell/SettingsLoader.h"
 #include "shell/ViewState.h"
 #include "shell/WindowHooks.h"
 

@@ -18,7 +18,7 @@
 #include "shell/DrawingSurface.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
-#include "shell/Settings.h"
+#include "shell/SettingsLoader.h"
 #include "shell/WindowHooks.h"
 
 namespace {

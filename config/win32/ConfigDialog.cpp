@@ -17,10 +17,10 @@
 #include "config/DialogModel.h"
 #include "config/Preview.h"
 #include "config/win32/resource.h"
+#include "picture/JpegDecoder.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/windows/WideNames.h"
-#include "render/JpegDecoder.h"
 
 namespace {
 
