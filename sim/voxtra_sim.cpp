@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "autoplay/MoveController.h"
-#include "autoplay/PlacementSearch.h"
 #include "game/GameRules.h"
 #include "shell/ProcessObjects.h"
 
@@ -64,10 +63,8 @@ int main(int argc, char** argv) {
     if (!haveSteps) return BadArgument("--steps", "is missing");
 
     // The first draw after seeding decides the first piece, which enters the
-    // empty well; then the first search, as at start-up.
-    std::srand(static_cast<unsigned>(seed));
-    fallingPiece.Spawn();
-    FindPlacement(true);
+    // empty well.
+    StartPlay(static_cast<unsigned>(seed));
     for (unsigned long long step = 0; step < steps; ++step) AutoplayStep();
 
     std::printf("steps %llu games %lld pieces %lld layers %lld\n", steps,
