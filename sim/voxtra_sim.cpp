@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const usage =
+const char* const Usage =
     "usage: voxtra-sim --seed N --steps M\n"
     "Plays the falling-block game by itself without a window and prints\n"
     "  steps M games G pieces P layers L\n"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage, stdout);
+            std::fputs(Usage, stdout);
             return 0;
         }
         const bool isSeed = std::strcmp(arg, "--seed") == 0;

@@ -106,7 +106,8 @@ TEST(BlockGrid, StampSettledMarksSourceCellsOnly) {
 }
 
 // Grids of different sizes take the cell-by-cell path: a read outside the
-// other grid sets gridStatus to 1 and gives -1, which counts as filled.
+// other grid sets gridStatus to StatusOutOfBounds and gives -1, which counts
+// as filled.
 TEST(BlockGrid, GridsOfDifferentSizesGoThroughTheBoundsCheckedCells) {
     BlockGrid big(3, 3, 3), tiny(1, 1, 1);
     big.Set(1, 1, 1, 5);

@@ -35,10 +35,12 @@ TEST(StartUp, FirstPieceStandsSpawnedBothDeadlinesAreDueAndTheGameStartPlansIt) 
     EXPECT_EQ(GetGridStatus(), StatusClear);
     EXPECT_EQ(rotationAttempts, 0);
 
-    // Both deadlines hold the clock reading taken at construction, the
-    // process clock's start, so the first idle call finds both due.
+    // Both deadlines hold a clock reading taken at construction, the spin's
+    // the later one, near the process clock's start (its first reading), so
+    // the first idle call finds both due.
     const int32_t now = ProcessClockMs();
-    EXPECT_GE(nextAutoplayTick, 0);
+    EXPECT_LT(std::abs(nextAutoplayTick), 1000);
+    EXPECT_LT(std::abs(viewState.nextSpinUpdate), 1000);
     EXPECT_GE(viewState.nextSpinUpdate, nextAutoplayTick);
     EXPECT_TRUE(DeadlinePassed(now, nextAutoplayTick));
     EXPECT_TRUE(DeadlinePassed(now, viewState.nextSpinUpdate));
