@@ -6,18 +6,12 @@
 #include <cstdlib>
 
 #include "GameTestSupport.h"
+#include "TargetExpectations.h"
 #include "clock/Clock.h"
 #include "game/GameRules.h"
 #include "shell/ProcessObjects.h"
 
 namespace {
-
-void ExpectSameTarget(const AutoplayTargetRecord& a, const AutoplayTargetRecord& b) {
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(a.z, b.z);
-    EXPECT_EQ(a.orientation, b.orientation);
-}
 
 TEST(StartUp, FirstPieceStandsSpawnedBothDeadlinesAreDueAndTheGameStartPlansIt) {
     // Construction: the first piece stands at its spawn place in an empty
@@ -47,7 +41,7 @@ TEST(StartUp, FirstPieceStandsSpawnedBothDeadlinesAreDueAndTheGameStartPlansIt) 
 
     // The saver's game start plans that same piece, and changes nothing else.
     const AutoplayTargetRecord unplanned{};
-    ExpectSameTarget(AutoplayTarget, unplanned);
+    ExpectTarget(unplanned);
     const std::vector<int32_t> piece = pieceGrid.cells;
     StartPlay();
     const AutoplayTargetRecord planned = AutoplayTarget;
@@ -57,7 +51,7 @@ TEST(StartUp, FirstPieceStandsSpawnedBothDeadlinesAreDueAndTheGameStartPlansIt) 
     EXPECT_EQ(gameStats.games, 0);
     AutoplayTarget = unplanned;
     FindPlacement(true);
-    ExpectSameTarget(AutoplayTarget, planned);
+    ExpectTarget(planned);
     EXPECT_LT(planned.y, fallingPiece.y);  // the target lies below the spawn place
 
     // From a chosen seed: the piece that seed draws first, planned alike.
@@ -73,7 +67,7 @@ TEST(StartUp, FirstPieceStandsSpawnedBothDeadlinesAreDueAndTheGameStartPlansIt) 
         EXPECT_TRUE(pieceFeed.empty());
         const AutoplayTargetRecord seeded = AutoplayTarget;
         FindPlacement(true);
-        ExpectSameTarget(AutoplayTarget, seeded);
+        ExpectTarget(seeded);
     }
 }
 
