@@ -4,21 +4,13 @@
 
 #include <vector>
 
+#include "GameTestSupport.h"
 #include "PlainPlacementSearch.h"
 
 namespace {
 
 struct Well : BlockGrid {
     Well() : BlockGrid(WellWidth, WellHeight, WellDepth) {}
-    void FillLayer(int y) {
-        for (int x = 0; x < width; ++x)
-            for (int z = 0; z < depth; ++z) Set(x, y, z, SettledCell);
-    }
-    int Filled() const {
-        int n = 0;
-        for (int32_t v : cells) n += v != 0;
-        return n;
-    }
 };
 
 TEST(PlainSearchHelpers, HasOverhang) {
@@ -46,7 +38,8 @@ TEST(PlainSearchHelpers, HasOverhang) {
     {
         Well g;
         for (int y = 0; y < 7; ++y) g.Set(2, y, 4, 8);
-        g.FillLayer(0);
+        for (int x = 0; x < WellWidth; ++x)
+            for (int z = 0; z < WellDepth; ++z) g.Set(x, 0, z, SettledCell);
         EXPECT_FALSE(HasOverhang(g));
     }
 }
@@ -62,11 +55,11 @@ TEST(PlainSearchHelpers, FillBelowExtendsEachColumnByOneCellPerPass) {
     EXPECT_EQ(g.Get(3, 1, 0), 8);
     EXPECT_EQ(g.Get(3, 0, 0), 8);
     EXPECT_EQ(g.Get(3, 2, 0), 4);
-    EXPECT_EQ(g.Filled(), 5);
+    EXPECT_EQ(CountFilled(g), 5);
     for (int pass = 0; pass < 4; ++pass) FillBelow(g);
     for (int y = 0; y <= 4; ++y) EXPECT_EQ(g.Get(1, y, 2), 8) << y;
     EXPECT_EQ(g.Get(1, 5, 2), 8);
-    EXPECT_EQ(g.Filled(), 9);
+    EXPECT_EQ(CountFilled(g), 9);
     const std::vector<int32_t> settled = g.cells;
     FillBelow(g);
     EXPECT_EQ(g.cells, settled);
