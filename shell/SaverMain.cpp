@@ -5,9 +5,11 @@
 //              OpenGL set-up (SetupRendering, render/RenderSetup.cpp)
 //   callbacks  OnDisplay draws (render/FrameRenderer.cpp), OnReshape fits the
 //              projection (render/Transforms.cpp), OnIdle steps the game and
-//              OnKeyboard and OnMouse take input (shell/SaverCallbacks.cpp)
-//   end        EndSaver (shell/WindowHooks.cpp), on a key, a button or a
-//              closed window
+//              OnKeyboard and OnMouse take input (shell/SaverCallbacks.cpp);
+//              the black window around the square has its own
+//              (shell/DrawingSurface.cpp)
+//   end        EndSaver (shell/WindowHooks.cpp) on a key or a button; a
+//              closed window ends through GLUT's exit (see OpenWindows)
 #include <GL/freeglut.h>
 
 #include <algorithm>
