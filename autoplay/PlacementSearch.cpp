@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kColumns = WellWidth * WellDepth;
+constexpr int32_t ColumnCount = WellWidth * WellDepth;
 
 // Where column (x, z) of the well lives in a table of column heights.
 constexpr int32_t ColumnIndex(int32_t x, int32_t z) { return x + WellWidth * z; }
@@ -72,7 +72,7 @@ const FootprintTable& Footprints() {
 }
 
 // Height of every column of settledGrid: one above its highest settled cell.
-void ColumnHeights(int32_t heights[kColumns]) {
+void ColumnHeights(int32_t heights[ColumnCount]) {
     const int32_t* cells = settledGrid.cells.data();
     for (int32_t z = 0; z < WellDepth; ++z)
         for (int32_t x = 0; x < WellWidth; ++x) {
@@ -90,7 +90,7 @@ void FindPlacement(bool avoidHoles) {
     const int32_t y0 = piece.y;
     const Footprint* footprints = Footprints().entries[piece.kind];
 
-    int32_t heights[kColumns];
+    int32_t heights[ColumnCount];
     ColumnHeights(heights);
 
     // Best place overall, and best place that adds no hole; both start at the

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Files.h"
+
 namespace {
 
 std::string Number(double value) {

@@ -7,8 +7,13 @@
 
 #include "shell/Settings.h"
 
-// The switches, in the order the dialogs show them.
-enum Switch { GridLines, SpinX, SpinY, SpinZ, Textures, SwitchCount };
+// The switches, in the order the dialogs show them; a switch's index is its
+// place in that order, which the toolkits' arrays of controls follow.
+enum class Switch { GridLines, SpinX, SpinY, SpinZ, Textures };
+constexpr int SwitchCount = 5;
+constexpr Switch AllSwitches[SwitchCount] = {Switch::GridLines, Switch::SpinX, Switch::SpinY, Switch::SpinZ,
+                                             Switch::Textures};
+constexpr int SwitchIndex(Switch which) { return static_cast<int>(which); }
 constexpr int32_t SettingsRecord::*const SwitchFields[SwitchCount] = {
     &SettingsRecord::showGridLines, &SettingsRecord::spinAboutX, &SettingsRecord::spinAboutY,
     &SettingsRecord::spinAboutZ, &SettingsRecord::texturesEnabled,

@@ -63,8 +63,8 @@ public:
 
     // A checkbox shows only on or off, so a value such as -2 is kept as it
     // is until its box is toggled.
-    bool SwitchOn(int which) const { return record.*SwitchFields[which] != 0; }
-    void Toggle(int which, bool on) { record.*SwitchFields[which] = on ? 1 : 0; }
+    bool SwitchOn(Switch which) const { return record.*SwitchFields[SwitchIndex(which)] != 0; }
+    void Toggle(Switch which, bool on) { record.*SwitchFields[SwitchIndex(which)] = on ? 1 : 0; }
 
     // The picture's name as the settings file will hold it.
     const std::string& Picture() const { return record.textureFile; }

@@ -2,7 +2,7 @@
 // Whether the saver can wear a picture, decided by the saver's own decoder.
 #include <string>
 
-#include "render/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 struct PictureVerdict {
     bool usable = false;

@@ -126,28 +126,3 @@ int BlockGrid::RemoveFullLayers() {
     }
     return removed;
 }
-
-bool BlockGrid::HasOverhang() const {
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t z = 0; z < depth; ++z)
-            {
-                // Both cells are always read: the read above the top layer is
-                // what leaves gridStatus at 1 once a scan reaches the top.
-                int32_t here = Get(x, y, z);
-                int32_t above = Get(x, y + 1, z);
-                if (here == 0 && above > 0) return true;
-            }
-    return false;
-}
-
-void BlockGrid::FillBelow() {
-    // y ascends while layer y is written from layer y + 1, which this pass has
-    // not written yet, so every decision sees the grid as it was before it.
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t z = 0; z < depth; ++z) {
-                int32_t above = Get(x, y + 1, z);
-                if (above != 0 && above != -1) Set(x, y, z, SettledCell);
-            }
-}

@@ -59,11 +59,6 @@ public:
     // Removes every full layer, lowest first; returns how many went.
     int RemoveFullLayers();
 
-    // True when some empty cell lies directly under a filled one.
-    bool HasOverhang() const;
-    // One pass that extends every filled run of a column down by one cell.
-    void FillBelow();
-
     bool SameExtents(const BlockGrid& other) const;
 
     // Where cell (x, y, z) of a grid of the given width and height lives in

@@ -41,6 +41,7 @@ public:
     void Rotate();
 
     // Makes grid hold exactly the cells of the current kind and orientation at
-    // the anchor; cells outside the grid are skipped and set gridStatus to 1.
+    // the anchor; cells outside the grid are skipped and set gridStatus to
+    // StatusOutOfBounds.
     void Rasterise();
 };

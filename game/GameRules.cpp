@@ -1,8 +1,18 @@
 #include "game/GameRules.h"
 
+#include <cstdlib>
+
 #include "autoplay/PlacementSearch.h"
 #include "shell/CommandInterpreter.h"
 #include "shell/ProcessObjects.h"
+
+void StartPlay() { FindPlacement(true); }
+
+void StartPlay(unsigned seed) {
+    std::srand(seed);
+    fallingPiece.Spawn();
+    StartPlay();
+}
 
 void DropStep() {
     ClearGridStatus();

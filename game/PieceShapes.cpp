@@ -6,17 +6,17 @@
 
 namespace {
 
-const CellOffset kLineCells[] = {
+const CellOffset LineCells[] = {
     /*  0 */ {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3},
     /*  1 */ {0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {0, -3, 0},
     /*  2 */ {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0},
 };
 
-const CellOffset kCubeCells[] = {
+const CellOffset CubeCells[] = {
     /*  0 */ {0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {1, -1, 0}, {0, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1, -1, 1},
 };
 
-const CellOffset kTeeCells[] = {
+const CellOffset TeeCells[] = {
     /*  0 */ {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
     /*  1 */ {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1},
     /*  2 */ {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 0},
@@ -31,13 +31,13 @@ const CellOffset kTeeCells[] = {
     /* 11 */ {0, 0, -1}, {0, 0, 1}, {0, 0, 0}, {0, 1, 0},
 };
 
-const CellOffset kBrickCells[] = {
+const CellOffset BrickCells[] = {
     /*  0 */ {0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {1, -1, 0}, {0, 0, 1}, {1, 0, 1}, {0, -1, 1}, {1, -1, 1}, {0, 0, 2}, {1, 0, 2}, {0, -1, 2}, {1, -1, 2}, {0, 0, 3}, {1, 0, 3}, {0, -1, 3}, {1, -1, 3},
     /*  1 */ {0, 0, 0}, {0, -1, 0}, {0, -1, 1}, {0, 0, 1}, {1, 0, 0}, {1, -1, 0}, {1, -1, 1}, {1, 0, 1}, {2, 0, 0}, {2, -1, 0}, {2, -1, 1}, {2, 0, 1}, {3, 0, 0}, {3, -1, 0}, {3, -1, 1}, {3, 0, 1},
     /*  2 */ {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {0, -1, 0}, {0, -1, 1}, {1, -1, 0}, {1, -1, 1}, {0, -2, 0}, {0, -2, 1}, {1, -2, 0}, {1, -2, 1}, {0, -3, 0}, {0, -3, 1}, {1, -3, 0}, {1, -3, 1},
 };
 
-const CellOffset kEllCells[] = {
+const CellOffset EllCells[] = {
     /*  0 */ {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2},
     /*  1 */ {0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {1, -2, 0},
     /*  2 */ {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
@@ -52,7 +52,7 @@ const CellOffset kEllCells[] = {
     /* 11 */ {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 2, 1},
 };
 
-const CellOffset kJayCells[] = {
+const CellOffset JayCells[] = {
     /*  0 */ {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {-1, 0, 2},
     /*  1 */ {0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {-1, -2, 0},
     /*  2 */ {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, -1, 0},
@@ -67,7 +67,7 @@ const CellOffset kJayCells[] = {
     /* 11 */ {0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {0, 0, -1},
 };
 
-const CellOffset kSkewCells[] = {
+const CellOffset SkewCells[] = {
     /*  0 */ {0, 0, 0}, {0, 0, 1}, {0, -1, 1}, {0, -1, 2},
     /*  1 */ {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, -1, 0},
     /*  2 */ {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 1},
@@ -81,11 +81,11 @@ const CellOffset kSkewCells[] = {
 }  // namespace
 
 const PieceShape pieceShapes[PieceKindCount] = {
-    {4, 3, 2, kLineCells},  // Line
-    {8, 1, 3, kCubeCells},  // Cube
-    {4, 12, 4, kTeeCells},  // Tee
-    {16, 3, 5, kBrickCells},  // Brick
-    {4, 12, 6, kEllCells},  // Ell
-    {4, 12, 7, kJayCells},  // Jay
-    {4, 8, 1, kSkewCells},  // Skew
+    {4, 3, 2, LineCells},  // Line
+    {8, 1, 3, CubeCells},  // Cube
+    {4, 12, 4, TeeCells},  // Tee
+    {16, 3, 5, BrickCells},  // Brick
+    {4, 12, 6, EllCells},  // Ell
+    {4, 12, 7, JayCells},  // Jay
+    {4, 8, 1, SkewCells},  // Skew
 };

@@ -22,7 +22,7 @@ struct CellOffset {
 struct PieceShape {
     int32_t cellCount;
     int32_t orientationCount;
-    int32_t cellValue;  // the CellValue the falling piece shows, and so its colour
+    int32_t cellValue;  // the cell value (1 to 7) the falling piece shows, and so its colour
     const CellOffset* cells;
 
     const CellOffset* Orientation(int o) const { return cells + o * cellCount; }

@@ -56,8 +56,7 @@ bool FilledInScene(int x, int y, int z) {
     // Read directly: a neighbour outside the well is empty, and must not
     // set the status word as Get would.
     if (!sceneGrid.Inside(x, y, z)) return false;
-    return sceneGrid.cells[(static_cast<size_t>(z) * sceneGrid.height + y) * sceneGrid.width + x] !=
-           EmptyCell;
+    return sceneGrid.cells[sceneGrid.Index(x, y, z)] != EmptyCell;
 }
 
 }  // namespace

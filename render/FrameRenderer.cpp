@@ -2,10 +2,10 @@
 
 #include <GL/freeglut.h>
 
+#include "clock/Clock.h"
 #include "render/CellDrawing.h"
 #include "render/TextOverlay.h"
 #include "render/Transforms.h"
-#include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 
 namespace {

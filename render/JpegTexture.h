@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "render/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 // A JPEG picture decoded into memory (JpegDecoder) and handed to OpenGL as a
 // texture.

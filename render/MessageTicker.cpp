@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/Clock.h"
+#include "clock/Clock.h"
 
 void MessageTicker::Enqueue(const char* text, int32_t seconds) {
     if (entries.empty()) expiry = DeadlineAfter(WallClockSeconds(), seconds);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "autoplay/PlacementSearch.h"
 #include "render/JpegTexture.h"
 #include "shell/ProcessObjects.h"
 
@@ -49,9 +48,6 @@ void SetupRendering() {
 
     glEnable(GL_DEPTH_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
-
-    // The piece spawned at start-up gets its target before the first autoplayer step.
-    FindPlacement(true);
 
     if (settings.texturesEnabled) LoadTexture();
     textureFileStorage.Release();

@@ -3,7 +3,7 @@
 // they are destroyed in reverse order at exit.
 #include "shell/ProcessObjects.h"
 
-#include "shell/Clock.h"
+#include "clock/Clock.h"
 
 // Plain records with constant initial values, valid before anything runs.
 int16_t gridStatus = StatusClear;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "autoplay/MoveController.h"
+#include "clock/Clock.h"
 #include "platform/HostSwitch.h"
 #include "platform/InstalledNames.h"
-#include "shell/Clock.h"
 #include "shell/CommandInterpreter.h"
 #include "shell/ProcessObjects.h"
 #include "shell/WindowHooks.h"

@@ -1,5 +1,15 @@
-// The screen saver's entry routine. The process-wide objects are already
-// built (ProcessObjects.cpp) when it starts.
+// The screen saver's entry routine, and the map of its life:
+//   start-up   the process-wide objects are built first (ProcessObjects.cpp);
+//              then main below: the launch switch, the settings and the
+//              game's start (StartPlay), the windows (OpenWindows), the
+//              OpenGL set-up (SetupRendering, render/RenderSetup.cpp)
+//   callbacks  OnDisplay draws (render/FrameRenderer.cpp), OnReshape fits the
+//              projection (render/Transforms.cpp), OnIdle steps the game and
+//              OnKeyboard and OnMouse take input (shell/SaverCallbacks.cpp);
+//              the black window around the square has its own
+//              (shell/DrawingSurface.cpp)
+//   end        EndSaver (shell/WindowHooks.cpp) on a key or a button; a
+//              closed window ends through GLUT's exit (see OpenWindows)
 #include <GL/freeglut.h>
 
 #include <algorithm>
@@ -11,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/Rasteriser.h"
 #include "platform/SwapControl.h"
+#include "game/GameRules.h"
 #include "render/FrameRenderer.h"
 #include "render/RenderSetup.h"
 #include "render/TextOverlay.h"
@@ -18,7 +29,7 @@
 #include "shell/DrawingSurface.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
-#include "shell/Settings.h"
+#include "shell/SettingsLoader.h"
 #include "shell/WindowHooks.h"
 
 namespace {
@@ -34,32 +45,9 @@ void HidePointerAndTakeInput() {
     glutKeyboardFunc(&OnKeyboard);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Blank for the first ten seconds, before any credit can come up.
-    messageTicker.Enqueue("", 10);
-
-    switch (ChooseLaunchAction(argc, argv)) {
-        case LaunchAction::EndAtOnce:
-            return 0;
-        case LaunchAction::Configure:
-            // Windows refuses to replace a file that is open: the dialog's
-            // Save must find the settings file free.
-            settingsStream.Close();
-            return RunProgramAndWait(ConfigurationProgram);
-        case LaunchAction::RunSaver:
-            break;
-    }
-
-    // Where the system starts the saver in a folder of its own, the
-    // settings are the user's, in the user's settings folder.
-    if (EnterSettingsFolder()) settingsStream.Reopen(SettingsFileName);
-    LoadSettings();
-    // A host window id that names no usable window ends the saver here,
-    // before any window is opened.
-    if (!ConnectToHostWindow(argc, argv)) return 1;
-
+// The saver's window and the drawing surface in it, with every callback but
+// the idle one registered. Leaves the drawing surface current.
+void OpenWindows(int& argc, char** argv) {
     // llvmpipe's worker threads cost more in wake-ups and sync than they save
     // at one frame per spin step, as long as one thread draws a full well
     // well inside the spin period: measured up to squares of this side. Mesa
@@ -99,6 +87,37 @@ int main(int argc, char** argv) {
     glutDisplayFunc(&OnDisplay);
     glutReshapeFunc(&OnReshape);
     HidePointerAndTakeInput();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Blank for the first ten seconds, before any credit can come up.
+    messageTicker.Enqueue("", 10);
+
+    switch (ChooseLaunchAction(argc, argv)) {
+        case LaunchAction::EndAtOnce:
+            return 0;
+        case LaunchAction::Configure:
+            // Windows refuses to replace a file that is open: the dialog's
+            // Save must find the settings file free.
+            settingsStream.Close();
+            return RunProgramAndWait(ConfigurationProgram);
+        case LaunchAction::RunSaver:
+            break;
+    }
+
+    // Where the system starts the saver in a folder of its own, the
+    // settings are the user's, in the user's settings folder.
+    if (EnterSettingsFolder()) settingsStream.Reopen(SettingsFileName);
+    LoadSettings();
+    StartPlay();
+
+    // A host window id that names no usable window ends the saver here,
+    // before any window is opened.
+    if (!ConnectToHostWindow(argc, argv)) return 1;
+
+    OpenWindows(argc, argv);
     SetupRendering();
     glutIdleFunc(WithHostPolling(&OnIdle));
     SelectSaverWindow();

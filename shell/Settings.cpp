@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/Files.h"
+
 bool SettingsRecord::operator==(const SettingsRecord& o) const {
     for (int32_t SettingsRecord::*line : SettingsNumberLines)
         if (this->*line != o.*line) return false;

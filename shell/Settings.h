@@ -4,13 +4,11 @@
 // configuration program) and what each value means on screen. The saver, the
 // renderer and the dialog all take these facts from here.
 //
-// Settings.cpp needs no process-wide object, so the dialog links it alone;
-// SettingsLoader.cpp applies the file to the running saver.
+// It needs no process-wide object, so the dialog links it alone; the running
+// saver applies the file through shell/SettingsLoader.h.
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "platform/Files.h"
 
 constexpr const char* SettingsFileName = "3dvoxtrass.cfg";
 constexpr int32_t SettingsLineMax = 255;      // longer lines are split
@@ -103,40 +101,3 @@ double MovesPerSecond(int32_t tickIntervalMs);
 // copy (InstalledDataFolder()/default.JPG) if that exists, else the one built
 // into the program (an empty name, see DecodeJpegFile) if there is one.
 std::string ResolvePictureFile(const char* name);
-
-// ---- the running saver -------------------------------------------------------
-
-// The settings file, opened read-only at start-up and closed at exit.
-class SettingsStream {
-public:
-    explicit SettingsStream(const char* path) : file(OpenRegularFileForReading(path)) {}
-    ~SettingsStream() { Close(); }
-    SettingsStream(const SettingsStream&) = delete;
-    SettingsStream& operator=(const SettingsStream&) = delete;
-
-    void Reopen(const char* path) {
-        Close();
-        file = OpenRegularFileForReading(path);
-    }
-    void Close() {
-        if (file) std::fclose(file);
-        file = nullptr;
-    }
-
-    std::FILE* file;
-};
-
-// The storage of settings.textureFile, from start-up until the texture is loaded.
-class TextureFileStorage {
-public:
-    TextureFileStorage();
-    ~TextureFileStorage() { Release(); }
-    TextureFileStorage(const TextureFileStorage&) = delete;
-    TextureFileStorage& operator=(const TextureFileStorage&) = delete;
-    void Release();
-};
-
-// Puts the defaults into settings and viewState.showGridLines.
-void ApplyDefaultSettings();
-// Reads settingsStream into settings and viewState.showGridLines.
-void LoadSettings();

@@ -1,8 +1,8 @@
-// The settings file applied to the running saver's process-wide objects.
+#include "shell/SettingsLoader.h"
+
 #include <cstring>
 
 #include "shell/ProcessObjects.h"
-#include "shell/Settings.h"
 
 TextureFileStorage::TextureFileStorage() {
     settings.textureFile = new char[TextureFileCapacity]();

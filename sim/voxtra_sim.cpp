@@ -7,13 +7,12 @@
 #include <cstring>
 
 #include "autoplay/MoveController.h"
-#include "autoplay/PlacementSearch.h"
 #include "game/GameRules.h"
 #include "shell/ProcessObjects.h"
 
 namespace {
 
-const char* const usage =
+const char* const Usage =
     "usage: voxtra-sim --seed N --steps M\n"
     "Plays the falling-block game by itself without a window and prints\n"
     "  steps M games G pieces P layers L\n"
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage, stdout);
+            std::fputs(Usage, stdout);
             return 0;
         }
         const bool isSeed = std::strcmp(arg, "--seed") == 0;
@@ -64,10 +63,8 @@ int main(int argc, char** argv) {
     if (!haveSteps) return BadArgument("--steps", "is missing");
 
     // The first draw after seeding decides the first piece, which enters the
-    // empty well; then the first search, as at start-up.
-    std::srand(static_cast<unsigned>(seed));
-    fallingPiece.Spawn();
-    FindPlacement(true);
+    // empty well.
+    StartPlay(static_cast<unsigned>(seed));
     for (unsigned long long step = 0; step < steps; ++step) AutoplayStep();
 
     std::printf("steps %llu games %lld pieces %lld layers %lld\n", steps,

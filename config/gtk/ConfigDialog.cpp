@@ -183,7 +183,7 @@ void Fill(Dialog& d) {
     gtk_spin_button_set_range(d.tick, d.model.TickFloor(), INT32_MAX);
     gtk_spin_button_set_value(d.tick, r.tickIntervalMs);
     gtk_spin_button_set_value(d.spin, r.spinPeriodMs);
-    for (int i = 0; i < SwitchCount; ++i) gtk_toggle_button_set_active(d.switches[i], d.model.SwitchOn(i));
+    for (Switch s : AllSwitches) gtk_toggle_button_set_active(d.switches[SwitchIndex(s)], d.model.SwitchOn(s));
     ShowPicture(d);
     UpdateNotes(d);
     d.filling = false;
@@ -225,9 +225,9 @@ void OnSpinChanged(GtkSpinButton* button, gpointer data) {
 void OnSwitchToggled(GtkToggleButton* button, gpointer data) {
     Dialog& d = *static_cast<Dialog*>(data);
     if (d.filling) return;
-    for (int i = 0; i < SwitchCount; ++i)
-        if (d.switches[i] == button) d.model.Toggle(i, gtk_toggle_button_get_active(button));
-    if (button == d.switches[Textures]) ShowPicture(d);
+    for (Switch s : AllSwitches)
+        if (d.switches[SwitchIndex(s)] == button) d.model.Toggle(s, gtk_toggle_button_get_active(button));
+    if (button == d.switches[SwitchIndex(Switch::Textures)]) ShowPicture(d);
     SchedulePreview(d);
 }
 

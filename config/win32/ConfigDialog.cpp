@@ -17,10 +17,10 @@
 #include "config/DialogModel.h"
 #include "config/Preview.h"
 #include "config/win32/resource.h"
+#include "picture/JpegDecoder.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/windows/WideNames.h"
-#include "render/JpegDecoder.h"
 
 namespace {
 
@@ -224,8 +224,8 @@ void Fill(Dialog& d) {
     d.filling = true;
     SetField(d, IDC_TICK, d.model.Record().tickIntervalMs);
     SetField(d, IDC_SPIN, d.model.Record().spinPeriodMs);
-    for (int i = 0; i < SwitchCount; ++i)
-        CheckDlgButton(d.window, SwitchIds[i], d.model.SwitchOn(i) ? BST_CHECKED : BST_UNCHECKED);
+    for (Switch s : AllSwitches)
+        CheckDlgButton(d.window, SwitchIds[SwitchIndex(s)], d.model.SwitchOn(s) ? BST_CHECKED : BST_UNCHECKED);
     ShowPicture(d);
     UpdateNotes(d);
     d.filling = false;
@@ -292,10 +292,10 @@ void Command(Dialog& d, int id, int code) {
     case IDCANCEL: Finish(d, 0); return;
     default: break;
     }
-    for (int i = 0; i < SwitchCount; ++i)
-        if (id == SwitchIds[i] && code == BN_CLICKED && !d.filling) {
-            d.model.Toggle(i, IsDlgButtonChecked(d.window, id) == BST_CHECKED);
-            if (i == Textures) ShowPicture(d);
+    for (Switch s : AllSwitches)
+        if (id == SwitchIds[SwitchIndex(s)] && code == BN_CLICKED && !d.filling) {
+            d.model.Toggle(s, IsDlgButtonChecked(d.window, id) == BST_CHECKED);
+            if (s == Switch::Textures) ShowPicture(d);
         }
 }
 

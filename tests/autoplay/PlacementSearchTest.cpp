@@ -6,16 +6,10 @@
 #include <set>
 
 #include "GameTestSupport.h"
+#include "TargetExpectations.h"
 #include "autoplay/PlacementSearch.h"
 
 namespace {
-
-void ExpectTarget(int x, int y, int z, int o) {
-    EXPECT_EQ(AutoplayTarget.x, x);
-    EXPECT_EQ(AutoplayTarget.y, y);
-    EXPECT_EQ(AutoplayTarget.z, z);
-    EXPECT_EQ(AutoplayTarget.orientation, o);
-}
 
 // Random column heights up to 5, some with a hole covered by the cells above.
 void RandomWell(unsigned seed) {
@@ -27,6 +21,16 @@ void RandomWell(unsigned seed) {
             for (int y = 0; y < height; ++y) FillCell(x, y, z);
             if (height > 1 && std::rand() % 3 == 0) settledGrid.Set(x, std::rand() % (height - 1), z, 0);
         }
+}
+
+TEST(PlacementSearch, EmptyWellTargets) {
+    struct Case { int16_t kind; int x, y, z, o; };
+    for (Case c : {Case{Line, 0, 0, 0, 0}, Case{Cube, 0, 1, 0, 0}, Case{Skew, 0, 0, 0, 5}}) {
+        ResetWell(c.kind);
+        FindPlacement(true);
+        SCOPED_TRACE(c.kind);
+        ExpectTarget(c.x, c.y, c.z, c.o);
+    }
 }
 
 TEST(PlacementSearch, LeavesThePieceTheGridsAndTheStatusAsFound) {

@@ -105,10 +105,10 @@ TEST(DialogModel, SwitchesKeepTheirValuesUntilToggled) {
     model.Load(odd);
     EXPECT_EQ(model.Record(), odd);
     const bool shown[SwitchCount] = {true, true, false, true, true};
-    for (int i = 0; i < SwitchCount; ++i) EXPECT_EQ(model.SwitchOn(i), shown[i]) << i;
-    model.Toggle(GridLines, true);
-    model.Toggle(SpinY, true);
-    model.Toggle(Textures, false);
+    for (Switch s : AllSwitches) EXPECT_EQ(model.SwitchOn(s), shown[SwitchIndex(s)]) << SwitchIndex(s);
+    model.Toggle(Switch::GridLines, true);
+    model.Toggle(Switch::SpinY, true);
+    model.Toggle(Switch::Textures, false);
     SettingsRecord expected = odd;
     expected.showGridLines = 1;
     expected.spinAboutY = 1;
@@ -169,7 +169,7 @@ TEST(DialogModel, TheVerdictSaysWhenTexturesAreOff) {
     const PictureVerdict on = model.JudgedPicture();
     EXPECT_TRUE(on.usable);
     EXPECT_EQ(on.message, JudgePicture("pic.jpg").message);
-    model.Toggle(Textures, false);
+    model.Toggle(Switch::Textures, false);
     const PictureVerdict off = model.JudgedPicture();
     EXPECT_TRUE(off.usable);
     EXPECT_EQ(off.message, "Textures are off, so no picture is shown. " + on.message);
@@ -183,7 +183,7 @@ TEST(DialogModel, SavingWritesWhatTheLoaderReadsOrSaysWhyNot) {
         model.LoadFile();
         EXPECT_EQ(model.Record(), ReadSettingsFile());
         model.CommitSpin(0);
-        model.Toggle(SpinX, false);
+        model.Toggle(Switch::SpinX, false);
         DialogMessage failure;
         ASSERT_TRUE(model.Save(failure));
         EXPECT_EQ(Bytes(SettingsFileName), FormatSettings(model.Record()));

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "shell/ProcessObjects.h"
 #include "shell/Settings.h"
+#include "shell/SettingsLoader.h"
 
 namespace {
 

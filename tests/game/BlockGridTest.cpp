@@ -106,7 +106,8 @@ TEST(BlockGrid, StampSettledMarksSourceCellsOnly) {
 }
 
 // Grids of different sizes take the cell-by-cell path: a read outside the
-// other grid sets gridStatus to 1 and gives -1, which counts as filled.
+// other grid sets gridStatus to StatusOutOfBounds and gives -1, which counts
+// as filled.
 TEST(BlockGrid, GridsOfDifferentSizesGoThroughTheBoundsCheckedCells) {
     BlockGrid big(3, 3, 3), tiny(1, 1, 1);
     big.Set(1, 1, 1, 5);
@@ -204,57 +205,6 @@ TEST(BlockGrid, FullTopLayerIsRemoved) {
     EXPECT_EQ(g.FilledInLayer(18), 23);
     EXPECT_EQ(g.Get(0, 17, 0), 8);
     EXPECT_EQ(g.Filled(), 24);
-}
-
-TEST(BlockGrid, HasOverhang) {
-    {
-        Well g;
-        ClearGridStatus();
-        EXPECT_FALSE(g.HasOverhang());
-        EXPECT_EQ(GetGridStatus(), StatusOutOfBounds);  // the scan read above the top layer
-    }
-    {
-        Well g;
-        g.Set(0, 5, 0, 8);
-        EXPECT_TRUE(g.HasOverhang());
-    }
-    {
-        Well g;  // the last column scanned
-        g.Set(3, 1, 5, 8);
-        EXPECT_TRUE(g.HasOverhang());
-    }
-    {
-        Well g;  // a value below 8 counts as filled too
-        g.Set(2, 19, 3, 1);
-        EXPECT_TRUE(g.HasOverhang());
-    }
-    {
-        Well g;
-        for (int y = 0; y < 7; ++y) g.Set(2, y, 4, 8);
-        g.FillLayer(0);
-        EXPECT_FALSE(g.HasOverhang());
-    }
-}
-
-TEST(BlockGrid, FillBelowExtendsEachColumnByOneCellPerPass) {
-    Well g;
-    g.Set(1, 5, 2, 8);
-    g.Set(3, 2, 0, 4);
-    g.Set(3, 1, 0, 6);  // already filled: becomes 8
-    g.FillBelow();
-    EXPECT_EQ(g.Get(1, 4, 2), 8);
-    EXPECT_EQ(g.Get(1, 3, 2), 0);
-    EXPECT_EQ(g.Get(3, 1, 0), 8);
-    EXPECT_EQ(g.Get(3, 0, 0), 8);
-    EXPECT_EQ(g.Get(3, 2, 0), 4);
-    EXPECT_EQ(g.Filled(), 5);
-    for (int pass = 0; pass < 4; ++pass) g.FillBelow();
-    for (int y = 0; y <= 4; ++y) EXPECT_EQ(g.Get(1, y, 2), 8) << y;
-    EXPECT_EQ(g.Get(1, 5, 2), 8);
-    EXPECT_EQ(g.Filled(), 9);
-    const std::vector<int32_t> settled = g.cells;
-    g.FillBelow();
-    EXPECT_EQ(g.cells, settled);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "clock/Clock.h"
 #include "render/MessageTicker.h"
-#include "shell/Clock.h"
 
 namespace {
 

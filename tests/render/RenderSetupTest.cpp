@@ -1,5 +1,5 @@
-// The one-time set-up: the OpenGL state it leaves, the first placement and
-// the picture that settled cells wear.
+// The one-time OpenGL set-up: the state it leaves and the picture that
+// settled cells wear.
 #include <unistd.h>
 
 #include <cstddef>
@@ -60,18 +60,17 @@ TEST_F(RenderSetupTest, LeavesLightingMaterialDepthAndCulling) {
     }
 }
 
-TEST_F(RenderSetupTest, PlansTheFirstPieceAndReleasesThePictureName) {
+// The first piece is planned by the game's start (tests/shell/StartUpTest.cpp),
+// before the window opens; the set-up leaves the target alone.
+TEST_F(RenderSetupTest, LeavesTheTargetAndReleasesThePictureName) {
     for (int texturesEnabled : {0, 1}) {
         settings.texturesEnabled = texturesEnabled;
         AutoplayTarget = AutoplayTargetRecord{-9, -9, -9, -9};
         SetupRendering();
-        const AutoplayTargetRecord planned = AutoplayTarget;
-        AutoplayTarget = AutoplayTargetRecord{};
-        FindPlacement(true);
-        EXPECT_EQ(planned.x, AutoplayTarget.x) << texturesEnabled;
-        EXPECT_EQ(planned.y, AutoplayTarget.y) << texturesEnabled;
-        EXPECT_EQ(planned.z, AutoplayTarget.z) << texturesEnabled;
-        EXPECT_EQ(planned.orientation, AutoplayTarget.orientation) << texturesEnabled;
+        EXPECT_EQ(AutoplayTarget.x, -9) << texturesEnabled;
+        EXPECT_EQ(AutoplayTarget.y, -9) << texturesEnabled;
+        EXPECT_EQ(AutoplayTarget.z, -9) << texturesEnabled;
+        EXPECT_EQ(AutoplayTarget.orientation, -9) << texturesEnabled;
         EXPECT_EQ(settings.textureFile, nullptr) << texturesEnabled;
         // No picture: textures off, or a name that names no file.
         EXPECT_EQ(textureId, 0) << texturesEnabled;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "render/RenderSetup.h"
+#include "clock/Clock.h"
 #include "render/FrameRenderer.h"
+#include "render/RenderSetup.h"
 #include "render/Transforms.h"
-#include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 
 int32_t FakeClocks::processMs = 0;

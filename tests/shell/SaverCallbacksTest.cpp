@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "WindowRecorder.h"
 #include "autoplay/PlacementSearch.h"
+#include "clock/Clock.h"
 #include "game/GameRules.h"
 #include "platform/InstalledNames.h"
-#include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
-#include "WindowRecorder.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "shell/ProcessObjects.h"
 #include "shell/Settings.h"
+#include "shell/SettingsLoader.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "clock/Clock.h"
 #include "game/GameRules.h"
 #include "render/FrameRenderer.h"
 #include "render/Transforms.h"
-#include "shell/Clock.h"
 #include "shell/ProcessObjects.h"
 #include "shell/SaverCallbacks.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Clock.h"
+#include "clock/Clock.h"
 
 #include <ctime>
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "render/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 namespace fs = std::filesystem;
 

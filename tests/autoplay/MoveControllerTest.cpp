@@ -1,6 +1,9 @@
+// The move controller: the commands it issues, one per step, to take the
+// falling piece to its target, and what it does when a command is refused.
 #include <gtest/gtest.h>
 
 #include "GameTestSupport.h"
+#include "TargetExpectations.h"
 #include "autoplay/MoveController.h"
 #include "autoplay/PlacementSearch.h"
 
@@ -11,23 +14,6 @@ struct Call {
 };
 
 Call PieceNow() { return {fallingPiece.x, fallingPiece.y, fallingPiece.z, fallingPiece.orientation}; }
-
-void ExpectTarget(int x, int y, int z, int o) {
-    EXPECT_EQ(AutoplayTarget.x, x);
-    EXPECT_EQ(AutoplayTarget.y, y);
-    EXPECT_EQ(AutoplayTarget.z, z);
-    EXPECT_EQ(AutoplayTarget.orientation, o);
-}
-
-TEST(PlacementSearch, EmptyWellTargets) {
-    struct Case { int16_t kind; int x, y, z, o; };
-    for (Case c : {Case{Line, 0, 0, 0, 0}, Case{Cube, 0, 1, 0, 0}, Case{Skew, 0, 0, 0, 5}}) {
-        ResetWell(c.kind);
-        FindPlacement(true);
-        SCOPED_TRACE(c.kind);
-        ExpectTarget(c.x, c.y, c.z, c.o);
-    }
-}
 
 // Steps the autoplayer until the piece in play lands, recording the piece's
 // place after each call.
