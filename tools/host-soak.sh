@@ -18,4 +18,5 @@ source tools/packages.sh
 install_for test
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"${JOBS:-2}" --target 3dvoxtrass 3DVoxtraSSConfig.exe >/dev/null
-python3 tests/host/host_soak.py "$(command -v cmake)" build "$minutes"
+# Debian's Python: its python3-pyatspi reads the settings dialog.
+/usr/bin/python3 tests/host/host_soak.py "$(command -v cmake)" build "$minutes"

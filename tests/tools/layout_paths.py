@@ -2,7 +2,8 @@
 """Every file and folder that the README's layout table names exists: a
 name in backticks that looks like a path (it holds a slash, or ends in a
 source or data file's suffix) is found at the top of the tree, in the row's
-folder, or somewhere below that folder.
+folder, or somewhere below that folder. Each row says its folder in one
+short line: the details live in the documents the README points to.
 
     layout_paths.py SOURCE_DIR
 """
@@ -13,6 +14,7 @@ import sys
 
 root = sys.argv[1]
 SUFFIXES = (".h", ".cpp", ".c", ".py", ".sh", ".txt", ".cmake", ".md", ".in", ".JPG", ".nsi")
+ROW_CHARACTERS = 100
 
 readme = open(os.path.join(root, "README.md"), encoding="utf-8").read()
 table = re.search(r"^## Layout\n(.*?)(?=^## )", readme, re.M | re.S)
@@ -25,6 +27,8 @@ for row in table.group(1).splitlines():
     if len(cells) < 2 or not cells[0].startswith("`"):
         continue
     folder = cells[0].strip("`")
+    if len(row) > ROW_CHARACTERS:
+        failures.append("the row of %s is %d characters long, over %d" % (folder, len(row), ROW_CHARACTERS))
     for name in re.findall(r"`([^`\s]+)`", " ".join(cells)):
         if "/" not in name and not name.endswith(SUFFIXES):
             continue
