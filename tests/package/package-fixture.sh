@@ -2,12 +2,12 @@
 # The Debian package, installed and removed for real, around the package's
 # test cases (CTest's fixture: package.install first, package.purge last):
 #
-#   package_fixture.sh install STATE   builds the package (its build-time
+#   package-fixture.sh install STATE   builds the package (its build-time
 #       tests passing, lintian clean), notes which of its paths exist
 #       already, installs it with apt-get and leaves STATE/installed
-#   package_fixture.sh autopkgtest STATE   the package's autopkgtest
+#   package-fixture.sh autopkgtest STATE   the package's autopkgtest
 #       (debian/tests) on this system (the null virtualisation server)
-#   package_fixture.sh purge STATE     purges it and checks that every file it
+#   package-fixture.sh purge STATE     purges it and checks that every file it
 #       brought is gone
 #
 # It changes the system, so it runs only with VOXTRA_PACKAGE_TESTS=1

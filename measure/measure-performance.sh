@@ -8,7 +8,7 @@
 # machine is otherwise quiet, or read the CPU-time and instruction figures,
 # which depend little on load.
 #
-#   measure/measure_performance.sh [OUTPUT]      (default: build-perf/performance.txt)
+#   measure/measure-performance.sh [OUTPUT]      (default: build-perf/performance.txt)
 #
 # BASELINE_COMMIT names the earlier build (default a0b5b04); RUNS and
 # SECONDS_PER_RUN change the saver runs (5 and 30).
@@ -55,7 +55,7 @@ for _ in $(seq 1 "$runs"); do
 done | awk '{ print $1 + $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "median %.3f s CPU\n", v[int((NR + 1) / 2)] }'
 
 echo; echo "== start-up to first frame (5 runs per picture)"
-measure/measure_startup.sh "$build"
+measure/measure-startup.sh "$build"
 
 echo; echo "== frames at 1920 x 1080 and 600 x 600 (100 frames a case, median of $runs repetitions)"
 echo "# real_time: wall ms per frame; cpu_ms: CPU ms per frame of all the process's threads"
