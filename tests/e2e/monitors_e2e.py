@@ -98,14 +98,16 @@ class Desk(Tools):
         return window
 
     def managed(self, window):
-        """Waits until the window is on the screen and, under a manager,
-        managed (its WM_STATE set), so that the manager has had its say."""
-        def done():
-            shown = "IsViewable" in harness.run(self.env, "xwininfo", "-id", str(window.window))[1]
-            return shown and (not self.manager or
-                              "window state" in harness.run(self.env, "xprop", "-id", str(window.window),
-                                                            "WM_STATE")[1])
-        harness.wait_until(done, 20, "the window %s is not mapped and managed" % hex(window.window))
+        """Waits until the manager has had its say on the window (it sets
+        WM_STATE on a window it manages, whether it shows it or not); with
+        no manager, until the window is on the screen."""
+        def state():
+            if self.manager:
+                return harness.run(self.env, "xprop", "-id", str(window.window), "WM_STATE")[1]
+            return harness.run(self.env, "xwininfo", "-id", str(window.window))[1]
+        harness.wait_until(lambda: ("window state" if self.manager else "IsViewable") in state(), 20,
+                           lambda: "the window %s is not %s: %s"
+                           % (hex(window.window), "managed" if self.manager else "mapped", state()))
 
     def close(self):
         for run in self.savers:
