@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "picture/JpegDecoder.h"
 #include "platform/Files.h"
 #include "platform/windows/WideNames.h"
-#include "render/JpegDecoder.h"
 #include "shell/Settings.h"
 
 namespace {
