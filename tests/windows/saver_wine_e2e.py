@@ -275,7 +275,9 @@ def hostile_files(wine):
         "picture cut off": ("50\n25\n1\n1\n1\n1\n1\ncut.jpg\n", "cut"),
         "picture huge": ("50\n25\n1\n1\n1\n1\n1\nhuge.jpg\n", "huge"),
         "settings file a folder": (None, "settings-folder"),
-        "settings file huge": ("7" * 5000000 + "\n", None),
+        # Read as lines of sevens: the largest pause and spin period, so the
+        # well stands still by design.
+        "settings file huge": ("7" * 5000000 + "\n", "still"),
     }
     for name, (text, extra) in cases.items():
         folder = wine.folder()
@@ -297,7 +299,12 @@ def hostile_files(wine):
         saver = wine.saver(folder)
         try:
             wait_for_drawing(wine, saver, 60)
-            wait_for_next_frame(wine, saver)
+            if extra == "still":
+                # Nothing on screen need change: what is checked is time
+                # itself, the saver still running a while later.
+                time.sleep(1)
+            else:
+                wait_for_next_frame(wine, saver)
             check(saver.running(), "%s: the saver ended by itself" % name)
             ended_by(wine, saver, name, "key", "Escape")
         except Failure as failure:
