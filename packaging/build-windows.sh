@@ -256,7 +256,7 @@ build_deps() {
 SECONDS=0
 build_deps
 # The toolchain check: a small GLUT and JPEG program built as the shipped
-# ones are, which tests/windows/smoke_test.sh runs under Wine.
+# ones are, which tests/windows/smoke-test.sh runs under Wine.
 echo "Building the toolchain check"
 logged smoke-configure cmake -S tests/windows/smoke -B "$out/smoke" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release

@@ -12,14 +12,14 @@
 #   makes 3D Voxtra the screen saver, the uninstaller's first page names
 #   where the programs are.
 #
-#   tests/windows/installer_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
+#   tests/windows/installer-test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
 # Tests BUILD_WINDOWS_DIR/3DVoxtraSetup.exe, which packaging/build-windows.sh
 # made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
-source "$root/tests/windows/wine_env.sh"
+source "$root/tests/windows/wine-env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 programs=(3dvoxtrass.scr 3DVoxtraSSConfig.exe)

@@ -5,13 +5,13 @@
 # decode the default picture, fill the screen with its colour, and end with
 # status 0 on a real key press; and a GoogleTest program must pass under CTest.
 #
-#   tests/windows/smoke_test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
+#   tests/windows/smoke-test.sh [BUILD_WINDOWS_DIR]   (default build-windows)
 #
 # Needs at least `packaging/build-windows.sh --deps-only` first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build-windows}")
-source "$root/tests/windows/wine_env.sh"
+source "$root/tests/windows/wine-env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 bdir="$out/smoke"
