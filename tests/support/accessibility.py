@@ -205,36 +205,6 @@ class View:
                 return node.getRoleName(), node.name, _text(node)
         return None
 
-    def labelled(self, title):
-        """{label: text} of the window's fields that a label names (the
-        label's mnemonic underline dropped)."""
-        p = self.pyatspi
-        window = self.window(title)
-        check(window is not None, "no window %r" % title)
-        found = {}
-        for node in walk(window, p):
-            if node.getRoleName() not in ("spin button", "text"):
-                continue
-            for relation in node.getRelationSet():
-                if relation.getRelationType() == p.RELATION_LABELLED_BY and relation.getNTargets():
-                    found[relation.getTarget(0).name] = _text(node)
-        return found
-
-    def switches(self, title):
-        """{name: checked} of the window's check boxes."""
-        p = self.pyatspi
-        window = self.window(title)
-        check(window is not None, "no window %r" % title)
-        return {node.name: p.STATE_CHECKED in _states(node, p)
-                for node in walk(window, p) if node.getRoleName() == "check box"}
-
-    def labels(self, title):
-        """The texts of the window's labels, in the order the bus gives them."""
-        p = self.pyatspi
-        window = self.window(title)
-        check(window is not None, "no window %r" % title)
-        return [_text(node) for node in walk(window, p) if node.getRoleName() == "label"]
-
     def field(self, title, label):
         """(text, focused, selection) of the field that label names."""
         p = self.pyatspi
