@@ -8,22 +8,19 @@ headless outputs through XWayland.
 usage: monitors_e2e.py SAVER PICTURE CASE, with the 3dvoxtrass binary, the
 default.JPG copied into each run's folder, and one of the cases in CASES.
 """
-import glob
-import json
 import os
-import pwd
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import desktops  # noqa: E402
 import harness  # noqa: E402
 import xhost  # noqa: E402
+from desktops import Tools  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 from saver_e2e import TITLE, Saver, still_running  # noqa: E402
 
@@ -38,18 +35,6 @@ FOLLOW_SECONDS = 1.0
 def centre(box):
     x, y, w, h = box
     return x + w // 2, y + h // 2
-
-
-class Tools(harness.Closing):
-    """The tools a desk's tests run on its display, as the desk's user."""
-
-    env, as_user = None, {}
-
-    def run(self, *command):
-        return harness.run_ok(self.env, *command, **self.as_user)
-
-    def xdotool(self, *args):
-        harness.xdotool(self.env, *args, **self.as_user)
 
 
 class Desk(Tools):
@@ -120,107 +105,22 @@ class Desk(Tools):
         self.display.close()
 
 
-class SwayDesk(Tools):
-    """sway with two headless 1280 x 720 outputs side by side on a magenta
-    background, and its XWayland, which takes a free display of its own
-    choosing. sway refuses root: run as root, it runs as an unprivileged
-    user with a runtime folder of its own, and so do the saver and the tools.
-    The pixels come from the compositor (grim); the headless outputs have
-    no input devices, so keys and buttons come through XWayland's XTEST
-    (xdotool), and XWayland takes no other user's client (desk.x is None)."""
-
-    OUTPUTS = (("HEADLESS-1", LEFT), ("HEADLESS-2", RIGHT))
+class SwayDesk(desktops.SwayDesk):
+    """sway's two headless outputs side by side, and the savers run there."""
 
     def __init__(self):
-        name, switch = harness.unprivileged_user()
-        account = pwd.getpwnam(name)
-        self.user = (account.pw_uid, account.pw_gid) if switch else None
-        self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
-        self.x = None
         self.savers = []
-        self.runtime = tempfile.mkdtemp(prefix="voxtra-sway-")
-        config = os.path.join(self.runtime, "config")
-        with open(config, "w") as f:
-            for output, (x, y, w, h) in self.OUTPUTS:
-                f.write("output %s resolution %dx%d position %d %d bg #ff00ff solid_color\n" % (output, w, h, x, y))
-            f.write("xwayland force\n")
-            f.write("exec sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'\n")
-        if self.user:
-            for path in (self.runtime, config):
-                os.chown(path, *self.user)
-        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD")}
-        base.update(HOME=self.runtime, XDG_RUNTIME_DIR=self.runtime, USER=name, LOGNAME=name)
-        self.compositor = harness.Program(
-            ["sway", "-c", config], dict(base, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS="2",
-                                         WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"), **self.as_user)
-        number_file = os.path.join(self.runtime, "x")
-        deadline = time.monotonic() + 30
-        harness.wait_until(lambda: os.path.exists(number_file), 30,
-                           lambda: "sway gave no X display: %s" % self.compositor.output_tail(), self.compositor)
-        with open(number_file) as f:
-            display = f.read().strip()
-        sockets = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if not p.endswith(".lock")]
-        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
-        check(sockets and ipc, "sway's sockets are missing: %s" % os.listdir(self.runtime))
-        self.env = harness.program_env(dict(base, WAYLAND_DISPLAY=os.path.basename(sockets[0]), SWAYSOCK=ipc[0],
-                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
-        harness.wait_until(lambda: harness.run(self.env, "xdpyinfo", **self.as_user)[0] == 0,
-                           max(0, deadline - time.monotonic()),
-                           lambda: "XWayland %s does not answer: %s" % (display, self.compositor.output_tail()),
-                           self.compositor)
-
-    def reachable(self, program):
-        """A copy of program that the unprivileged user can run: the build
-        folder may lie where only root can read, as under /root."""
-        if not self.user:
-            return program
-        copy = os.path.join(self.runtime, "bin", os.path.basename(program))
-        os.makedirs(os.path.dirname(copy), exist_ok=True)
-        shutil.copy(program, copy)
-        os.chmod(os.path.dirname(copy), 0o755)
-        os.chmod(copy, 0o755)
-        return copy
+        super().__init__((("HEADLESS-1", LEFT), ("HEADLESS-2", RIGHT)))
 
     def saver(self, saver, picture):
         run = Saver(saver, picture, [], self.env, self.user)
         self.savers.append(run)
         return run
 
-    # grim answers within this many seconds unless an output is stalled.
-    CAPTURE_SECONDS = 5
-
-    def capture(self):
-        """Every output, as the compositor shows them. sway 1.10 (wlroots
-        0.18) sets the gamma table again in the first frame of an output
-        enabled again; the headless backend takes no gamma table, so that
-        frame fails, and the output draws again only when something on it
-        changes: grim's copy alone does not make it draw, and grim waits for
-        ever. Should grim not answer soon, the outputs' backgrounds are set
-        again, which changes what they show and so brings a new frame of
-        each; the picture is then of that frame, with the saver's windows as
-        they are."""
-        command = ["grim", "-t", "ppm", "-"]
-        try:
-            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=self.CAPTURE_SECONDS,
-                                  **self.as_user)
-        except subprocess.TimeoutExpired:
-            stalled = [o["name"] for o in json.loads(self.run("swaymsg", "-r", "-t", "get_outputs"))
-                       if o.get("active")]
-            print("grim had no frame within %d s: the backgrounds of %s set again"
-                  % (self.CAPTURE_SECONDS, ", ".join(stalled)))
-            for output in stalled:
-                self.run("swaymsg", "--", "output", output, "bg", "#ff00ff", "solid_color")
-            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=30, **self.as_user)
-        check(shot.returncode == 0, "grim: %s" % shot.stderr)
-        magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
-        check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
-        return harness.Screenshot(int(width), int(height), rgb)
-
     def close(self):
         for run in self.savers:
             run.close()
-        self.compositor.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        super().close()
 
 
 def coverage(desk, well):
@@ -436,7 +336,7 @@ def sway(saver, picture):
     followed within a second, and a key still ends the saver with 0; then
     swayidle starts it, and a key ends it with 0."""
     with SwayDesk() as desk:
-        saver = desk.reachable(saver)
+        saver, = desk.reachable(saver)
         run_each(desk, saver, picture, [r for r in RUNS if r[1] is None], "sway")
         desk.xdotool("mousemove", *map(str, centre(LEFT)))
         run = desk.saver(saver, picture)

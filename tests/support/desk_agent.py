@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""What a test asks of a desktop session from inside it, as the session's
+user (a session bus takes no other user's client): reads one request a
+line on standard input and answers each with one line, "ok ..." or
+"error ...". It keeps its connections between requests, since some of
+what it asks for lives only as long as the connection that asked (mutter's
+remote-desktop session, a window holding an idle inhibitor).
+
+    globals           the compositor's Wayland globals
+    window-inhibit    a window holding an idle inhibitor
+    window-release    that window's inhibitor gone, the window still shown
+    kwin-input        a pointer movement and a key through KWin's fake input
+    mutter-input      a pointer movement and a key through mutter's remote
+                      desktop, once mutter counts them as activity
+    mutter-idletime   mutter's idle time in milliseconds
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wayland  # noqa: E402
+
+KEY_LEFTSHIFT = 42
+
+
+class Agent:
+    def __init__(self):
+        self.wayland = None
+        self.bus = None
+        self.window = self.fake_input = self.remote = None
+
+    def client(self):
+        if self.wayland is None:
+            self.wayland = wayland.Client(os.environ)
+        return self.wayland
+
+    def session_bus(self):
+        if self.bus is None:
+            from gi.repository import Gio
+            self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        return self.bus
+
+    def call(self, name, path, interface, method, args=None, reply=None):
+        from gi.repository import Gio, GLib
+        signature = GLib.VariantType.new(reply) if reply else None
+        return self.session_bus().call_sync(name, path, interface, method, args, signature,
+                                            Gio.DBusCallFlags.NONE, 10000, None)
+
+    # --- requests ------------------------------------------------------------
+
+    def do_globals(self):
+        return " ".join(sorted(self.client().globals))
+
+    def do_window_inhibit(self):
+        window = wayland.Window(self.client())
+        window.inhibit_idle()
+        self.window = window
+        return "window %d" % window.surface
+
+    def do_window_release(self):
+        self.window.release_idle()
+        return "released"
+
+    def do_kwin_input(self):
+        if self.fake_input is None:
+            self.fake_input = wayland.FakeInput(self.client())
+        self.fake_input.pointer_motion(3, 2)
+        self.fake_input.key(KEY_LEFTSHIFT)
+        return "sent"
+
+    MUTTER = ("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop")
+
+    def do_mutter_idletime(self):
+        result = self.call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                           "org.gnome.Mutter.IdleMonitor", "GetIdletime", None, "(t)")
+        return str(result.unpack()[0])
+
+    def do_mutter_input(self):
+        from gi.repository import GLib
+        if self.remote is None:
+            name, path = self.MUTTER
+            self.remote = self.call(name, path, "org.gnome.Mutter.RemoteDesktop", "CreateSession",
+                                    None, "(o)").unpack()[0]
+            self.call(name, self.remote, "org.gnome.Mutter.RemoteDesktop.Session", "Start")
+        name = self.MUTTER[0]
+        session = "org.gnome.Mutter.RemoteDesktop.Session"
+        # A new virtual device's first events may only wake it: send until
+        # mutter's idle time starts again from zero.
+        deadline = time.monotonic() + 10
+        while True:
+            before = int(self.do_mutter_idletime())
+            self.call(name, self.remote, session, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (3.0, 2.0)))
+            for state in (True, False):
+                self.call(name, self.remote, session, "NotifyKeyboardKeycode",
+                          GLib.Variant("(ub)", (KEY_LEFTSHIFT, state)))
+            settle = time.monotonic() + 1
+            while time.monotonic() < settle:
+                now = int(self.do_mutter_idletime())
+                if now < before or now < 100:
+                    return "idle time %d ms, before %d ms" % (now, before)
+                time.sleep(0.05)
+            if time.monotonic() > deadline:
+                raise RuntimeError("mutter's idle time goes on growing (%d ms) after remote input" % now)
+
+
+def main():
+    agent = Agent()
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        handler = getattr(agent, "do_" + words[0].replace("-", "_"), None)
+        try:
+            if handler is None:
+                raise RuntimeError("no request %s" % words[0])
+            answer = "ok " + handler(*words[1:])
+        except Exception as problem:  # every failure is the test's to report
+            answer = "error %s: %s" % (type(problem).__name__, str(problem).replace("\n", " "))
+        print(answer, flush=True)
+
+
+if __name__ == "__main__":
+    main()

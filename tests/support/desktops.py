@@ -1,0 +1,382 @@
+"""Wayland desktop sessions for end-to-end tests: sway, KWin and mutter,
+each on its headless or virtual backend with its Xwayland, a session bus
+of its own and a runtime folder of its own, as an unprivileged user (sway
+refuses root, and a session bus takes no other user's client). The pixels
+come from the compositor itself, and input from its own means: sway's
+virtual keyboard (wtype), KWin's fake input, mutter's remote desktop.
+
+What is asked from inside the session goes through desk_agent.py, run as
+the session's user (desk.agent).
+"""
+import glob
+import json
+import os
+import pwd
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Failure, Skip, check  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# A desktop with its Xwayland is up within this many seconds.
+START_SECONDS = 60
+
+
+class Tools(harness.Closing):
+    """The tools a desk's tests run on its display, as the desk's user."""
+
+    env, as_user = None, {}
+
+    def run(self, *command):
+        return harness.run_ok(self.env, *command, **self.as_user)
+
+    def xdotool(self, *args):
+        harness.xdotool(self.env, *args, **self.as_user)
+
+
+class Agent:
+    """desk_agent.py in the session: request() sends one request and
+    returns its answer, and a failing request is a Failure."""
+
+    def __init__(self, desk):
+        folder = os.path.join(desk.runtime, "agent")
+        os.makedirs(folder)
+        for name in ("desk_agent.py", "wayland.py"):
+            shutil.copy(os.path.join(HERE, name), folder)
+        desk.own(folder, *glob.glob(os.path.join(folder, "*")))
+        self.log_path = os.path.join(folder, "log")
+        with open(self.log_path, "w") as log:
+            self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(folder, "desk_agent.py")],
+                                            env=harness.plain_env(desk.env), stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=log,
+                                            start_new_session=True, text=True, **desk.as_user)
+
+    def request(self, *words):
+        self.process.stdin.write(" ".join(words) + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        if not answer.startswith("ok"):
+            with open(self.log_path) as log:
+                raise Failure("%s: %s\n%s" % (" ".join(words), answer or "the agent ended", log.read()[-2000:]))
+        return answer[3:]
+
+    def close(self):
+        harness.end(self.process)
+
+
+class Desk(Tools):
+    """What every desk has: the user, a runtime folder (also HOME), a
+    session bus, and its environment (env) once the compositor is up.
+    A subclass starts its compositor and sets env."""
+
+    name = "desk"
+
+    def __init__(self):
+        user, switch = harness.unprivileged_user()
+        account = pwd.getpwnam(user)
+        self.user = (account.pw_uid, account.pw_gid) if switch else None
+        self.as_user = dict(user=account.pw_uid, group=account.pw_gid, extra_groups=[]) if switch else {}
+        self.programs, self._agent = [], None
+        self.runtime = tempfile.mkdtemp(prefix="voxtra-%s-" % self.name)
+        self.home = os.path.join(self.runtime, "home")
+        os.mkdir(self.home)
+        self.own(self.runtime, self.home)
+        self.base = {k: v for k, v in os.environ.items()
+                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD", "DBUS_SESSION_BUS_ADDRESS",
+                                  "SWAYSOCK", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP")}
+        self.base.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, USER=user, LOGNAME=user)
+        try:
+            self.begin()
+        except BaseException:
+            self.close()
+            raise
+
+    def begin(self):
+        """Starts the compositor and sets env."""
+
+    def own(self, *paths):
+        if self.user:
+            for path in paths:
+                os.chown(path, *self.user)
+
+    def start(self, argv, env, name=None):
+        program = harness.Program(argv, env, cwd=self.home, name=name, **self.as_user)
+        self.programs.append(program)
+        return program
+
+    def session_bus(self):
+        """A session bus of the desk's own; its address."""
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                          "--address=unix:path=" + os.path.join(self.runtime, "bus")], self.base, name="dbus-daemon")
+        address = harness.wait_until(lambda: bus.stdout().strip(), 20, "dbus-daemon gave no address", bus)
+        self.base["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
+
+    def wait_x_display(self, compositor, number_file, deadline):
+        """The Xwayland display the compositor's first program wrote to
+        number_file, once its server answers."""
+        harness.wait_until(lambda: os.path.exists(number_file), max(0, deadline - time.monotonic()),
+                           lambda: "%s gave no X display: %s" % (compositor.name, compositor.output_tail()),
+                           compositor)
+        with open(number_file) as f:
+            display = f.read().strip()
+        env = dict(self.base, DISPLAY=display)
+        harness.wait_until(lambda: harness.run(env, "xdpyinfo", **self.as_user)[0] == 0,
+                           max(0, deadline - time.monotonic()),
+                           lambda: "Xwayland %s does not answer: %s" % (display, compositor.output_tail()),
+                           compositor)
+        return display
+
+    def reachable(self, *programs):
+        """Programs the desk's user can run, in a folder of their own: the
+        build folder may lie where only root can read, as under /root.
+        Programs that sit together stay together."""
+        if not self.user or all(_open_to_all(p) for p in programs):
+            return programs
+        folder = os.path.join(self.runtime, "bin")
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        copies = []
+        for program in programs:
+            copy = os.path.join(folder, os.path.basename(program))
+            shutil.copy(program, copy)
+            os.chmod(copy, 0o755)
+            copies.append(copy)
+        return copies
+
+    @property
+    def agent(self):
+        if self._agent is None:
+            self._agent = Agent(self)
+        return self._agent
+
+    def wayland_globals(self):
+        return self.agent.request("globals").split()
+
+    def missing_idle_interface(self):
+        """Why the launcher cannot tell idleness here; None when it can."""
+        if "ext_idle_notifier_v1" not in self.wayland_globals():
+            return "%s offers no ext-idle-notify-v1" % self.version()
+        return None
+
+    def inhibit(self):
+        """A window shown with an idle inhibitor."""
+        if "zwp_idle_inhibit_manager_v1" not in self.wayland_globals():
+            raise Skip("%s offers no idle-inhibit-unstable-v1" % self.version())
+        self.agent.request("window-inhibit")
+
+    def uninhibit(self):
+        self.agent.request("window-release")
+
+    def close(self):
+        if self._agent:
+            self._agent.close()
+        for program in reversed(self.programs):
+            program.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def x11_sockets():
+    """The folder of X servers' sockets, as a booted system has it: an
+    Xwayland started first would make it its user's alone, and every other
+    user's Xwayland would then fail."""
+    folder = "/tmp/.X11-unix"
+    if not os.path.isdir(folder) and os.geteuid() == 0:
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o1777)
+    check(os.stat(folder).st_mode & 0o1777 == 0o1777,
+          "%s is not open to every user (mode %o)" % (folder, os.stat(folder).st_mode & 0o7777))
+
+
+def _open_to_all(path):
+    """Whether any user can run the program where it is."""
+    if not os.stat(path).st_mode & stat.S_IXOTH:
+        return False
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == "/":
+            return True
+        folder = os.path.dirname(folder)
+
+
+def _read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, width, height, depth, rgb = data.split(maxsplit=4)
+    check(magic == b"P6" and depth == b"255", "%s is no plain 8-bit PPM" % path)
+    return harness.Screenshot(int(width), int(height), rgb)
+
+
+class SwayDesk(Desk):
+    """sway on its headless backend with outputs side by side, each
+    ((name, (x, y, width, height)), ...) on a magenta background, and its
+    Xwayland, which takes a free display of its own choosing. The pixels
+    come from the compositor (grim); the headless outputs have no input
+    devices: keys come through sway's virtual keyboard (wtype) or
+    Xwayland's XTEST (xdotool), and Xwayland takes no other user's client
+    (desk.x is None)."""
+
+    name = program = "sway"
+
+    def __init__(self, outputs=(("HEADLESS-1", (0, 0, 1280, 720)),)):
+        self.outputs = outputs
+        self.x = None
+        super().__init__()
+
+    def begin(self):
+        outputs = self.outputs
+        x11_sockets()
+        self.session_bus()
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            for output, (x, y, w, h) in outputs:
+                f.write("output %s resolution %dx%d position %d %d bg #ff00ff solid_color\n" % (output, w, h, x, y))
+            f.write("xwayland force\n")
+            f.write("exec sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'\n")
+        self.own(config)
+        deadline = time.monotonic() + START_SECONDS
+        self.compositor = self.start(
+            ["sway", "-c", config], dict(self.base, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS=str(len(outputs)),
+                                         WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"), name="sway")
+        display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
+        sockets = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if not p.endswith(".lock")]
+        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        check(sockets and ipc, "sway's sockets are missing: %s" % os.listdir(self.runtime))
+        self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=os.path.basename(sockets[0]), SWAYSOCK=ipc[0],
+                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
+
+    def version(self):
+        return json.loads(self.run("swaymsg", "-r", "-t", "get_version"))["human_readable"]
+
+    def touch(self):
+        """A key of sway's own virtual keyboard: input sway counts as
+        the user's."""
+        self.run("wtype", "-k", "Shift_L")
+
+    # grim answers within this many seconds unless an output is stalled.
+    CAPTURE_SECONDS = 5
+
+    def capture(self):
+        """Every output, as the compositor shows them. sway 1.10 (wlroots
+        0.18) sets the gamma table again in the first frame of an output
+        enabled again; the headless backend takes no gamma table, so that
+        frame fails, and the output draws again only when something on it
+        changes: grim's copy alone does not make it draw, and grim waits for
+        ever. Should grim not answer soon, the outputs' backgrounds are set
+        again, which changes what they show and so brings a new frame of
+        each; the picture is then of that frame, with the saver's windows as
+        they are."""
+        command = ["grim", "-t", "ppm", "-"]
+        try:
+            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=self.CAPTURE_SECONDS,
+                                  **self.as_user)
+        except subprocess.TimeoutExpired:
+            stalled = [o["name"] for o in json.loads(self.run("swaymsg", "-r", "-t", "get_outputs"))
+                       if o.get("active")]
+            print("grim had no frame within %d s: the backgrounds of %s set again"
+                  % (self.CAPTURE_SECONDS, ", ".join(stalled)))
+            for output in stalled:
+                self.run("swaymsg", "--", "output", output, "bg", "#ff00ff", "solid_color")
+            shot = subprocess.run(command, env=self.env, capture_output=True, timeout=30, **self.as_user)
+        check(shot.returncode == 0, "grim: %s" % shot.stderr)
+        magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
+        check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
+        return harness.Screenshot(int(width), int(height), rgb)
+
+
+class KwinDesk(Desk):
+    """KWin with one 1280 x 720 output and Xwayland. Without a GPU, KWin
+    composites with QPainter, under which it offers no screenshot; so its
+    output is a window on a private Xvfb (its X11 windowed backend), and
+    the picture is that window, as KWin drew it. Its fake input is open
+    to every client here (KWin's permission checks off), as a test's
+    tools are no installed programs KWin knows."""
+
+    name = "kwin"
+    program = "kwin_wayland"
+
+    def __init__(self, size=(1280, 720)):
+        self.size = size
+        self.host = None
+        super().__init__()
+
+    def begin(self):
+        x11_sockets()
+        self.host = harness.Display(self.size)
+        self.session_bus()
+        deadline = time.monotonic() + START_SECONDS
+        socket = "wayland-voxtra"
+        self.compositor = self.start(
+            ["kwin_wayland", "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
+             "--no-global-shortcuts", "--width", str(self.size[0]), "--height", str(self.size[1]),
+             "--socket", socket,
+             "sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'"],
+            dict(self.base, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"), name="kwin_wayland")
+        display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
+        self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
+                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
+
+    def version(self):
+        return self.run("kwin_wayland", "--version").strip()
+
+    def touch(self):
+        self.agent.request("kwin-input")
+
+    def capture(self):
+        return harness.screenshot(self.host.name)
+
+    def close(self):
+        super().close()
+        if self.host:
+            self.host.close()
+
+
+class MutterDesk(Desk):
+    """mutter headless with one virtual 1280 x 720 monitor, with Xwayland.
+    It tells idleness through its IdleMonitor on the session bus and has no
+    Wayland idle protocol; input comes through its remote desktop."""
+
+    name = program = "mutter"
+
+    def __init__(self, size=(1280, 720)):
+        self.size = size
+        super().__init__()
+
+    def begin(self):
+        size = self.size
+        x11_sockets()
+        self.session_bus()
+        deadline = time.monotonic() + START_SECONDS
+        socket = "wayland-voxtra"
+        # mutter ends with the program it starts: this one stays.
+        self.compositor = self.start(
+            ["mutter", "--headless", "--wayland", "--wayland-display", socket,
+             "--virtual-monitor", "%dx%d" % size, "--", "sh", "-c",
+             "echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x"
+             " && exec sleep infinity"], self.base, name="mutter")
+        display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
+        self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
+                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
+
+    def version(self):
+        return self.run("mutter", "--version").splitlines()[0].strip()
+
+    def missing_idle_interface(self):
+        return None
+
+    def touch(self):
+        self.agent.request("mutter-input")
+
+    def inhibit(self):
+        raise Skip("bare mutter")
+
+    def capture(self):
+        raise Failure("no picture yet")
