@@ -28,7 +28,7 @@ const char Usage[] =
     "Starts the 3D Voxtra screen saver once the desktop session has been idle\n"
     "for DURATION (90s, 5m, 1h; 5m unless given) and ends it at the first input.\n"
     "Idle time comes from GNOME's mutter, the Wayland ext-idle-notify protocol\n"
-    "(KWin, sway and other wlroots compositors) or the X server. See man 1 3dvoxtrass-idle.\n";
+    "(KWin, sway and other wlroots compositors) or the X server. See man 6 3dvoxtrass-idle.\n";
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", Program, text.c_str());
