@@ -162,17 +162,16 @@ def inhibited(kind, launcher, saver, picture):
 
 def no_interface(launcher, saver, picture):
     """A session with a bus but no mutter on it, no Wayland socket and no X
-    display: one line naming what was looked for, and status 1."""
+    display: a message naming each interface looked for, and status 1."""
     with desktops.Desk() as desk:
         desk.session_bus()
         desk.env = dict(desk.base)
         run = Launcher(desk, launcher, saver, picture)
         run.ended_with(1, "without an interface")
-        lines = run.stderr().splitlines()
-        check(len(lines) == 1, "not one line on stderr: %r" % run.stderr())
+        message = run.stderr()
         check(not run.stdout(), "output on stdout: %r" % run.stdout())
-        for looked_for in ("mutter", "idle", "x"):
-            check(looked_for in lines[0].lower(), "the message names no %s: %r" % (looked_for, lines[0]))
+        for looked_for in ("org.gnome.Mutter.IdleMonitor", "ext_idle_notifier_v1", "IDLETIME"):
+            check(looked_for in message, "the message names no %s: %r" % (looked_for, message))
 
 
 DESKS = {"sway": desktops.SwayDesk, "kwin": desktops.KwinDesk, "mutter": desktops.MutterDesk}
