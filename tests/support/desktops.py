@@ -26,6 +26,9 @@ from harness import Failure, Skip, check  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 # A desktop with its Xwayland is up within this many seconds.
 START_SECONDS = 60
+# The compositor's first program writes its Xwayland display and authority
+# file where the desk reads them.
+TELL_DISPLAY = "echo $DISPLAY $XAUTHORITY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x"
 
 
 class Tools(harness.Closing):
@@ -120,12 +123,15 @@ class Desk(Tools):
 
     def wait_x_display(self, compositor, number_file, deadline):
         """The Xwayland display the compositor's first program wrote to
-        number_file, once its server answers."""
+        number_file (with the authority file, where the compositor made
+        one), once its server answers; it goes in self.base too."""
         harness.wait_until(lambda: os.path.exists(number_file), max(0, deadline - time.monotonic()),
                            lambda: "%s gave no X display: %s" % (compositor.name, compositor.output_tail()),
                            compositor)
         with open(number_file) as f:
-            display = f.read().strip()
+            display, *authority = f.read().split()
+        if authority:
+            self.base["XAUTHORITY"] = authority[0]
         env = dict(self.base, DISPLAY=display)
         harness.wait_until(lambda: harness.run(env, "xdpyinfo", **self.as_user)[0] == 0,
                            max(0, deadline - time.monotonic()),
@@ -240,7 +246,7 @@ class SwayDesk(Desk):
             for output, (x, y, w, h) in outputs:
                 f.write("output %s resolution %dx%d position %d %d bg #ff00ff solid_color\n" % (output, w, h, x, y))
             f.write("xwayland force\n")
-            f.write("exec sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'\n")
+            f.write("exec sh -c '%s'\n" % TELL_DISPLAY)
         self.own(config)
         deadline = time.monotonic() + START_SECONDS
         self.compositor = self.start(
@@ -292,16 +298,12 @@ class SwayDesk(Desk):
         return harness.Screenshot(int(width), int(height), rgb)
 
 
-class KwinDesk(Desk):
-    """KWin with one 1280 x 720 output and Xwayland. Without a GPU, KWin
-    composites with QPainter, under which it offers no screenshot; so its
-    output is a window on a private Xvfb (its X11 windowed backend), and
-    the picture is that window, as KWin drew it. Its fake input is open
-    to every client here (KWin's permission checks off), as a test's
-    tools are no installed programs KWin knows."""
-
-    name = "kwin"
-    program = "kwin_wayland"
+class HostedDesk(Desk):
+    """A compositor whose output is a window on a private Xvfb (its X11
+    windowed backend), 1280 x 720 by default: without a GPU, neither KWin
+    nor mutter offers a picture of its screen that needs no more daemons
+    (KWin's screenshot needs OpenGL compositing, mutter's a PipeWire
+    stream), and the window on Xvfb is what the compositor drew."""
 
     def __init__(self, size=(1280, 720)):
         self.size = size
@@ -314,21 +316,11 @@ class KwinDesk(Desk):
         self.session_bus()
         deadline = time.monotonic() + START_SECONDS
         socket = "wayland-voxtra"
-        self.compositor = self.start(
-            ["kwin_wayland", "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
-             "--no-global-shortcuts", "--width", str(self.size[0]), "--height", str(self.size[1]),
-             "--socket", socket,
-             "sh -c 'echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x'"],
-            dict(self.base, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"), name="kwin_wayland")
+        self.compositor = self.start(self.command(socket, TELL_DISPLAY),
+                                     dict(self.base, DISPLAY=self.host.name, **self.settings), name=self.program)
         display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
         self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
                                             LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
-
-    def version(self):
-        return self.run("kwin_wayland", "--version").strip()
-
-    def touch(self):
-        self.agent.request("kwin-input")
 
     def capture(self):
         return harness.screenshot(self.host.name)
@@ -339,32 +331,43 @@ class KwinDesk(Desk):
             self.host.close()
 
 
-class MutterDesk(Desk):
-    """mutter headless with one virtual 1280 x 720 monitor, with Xwayland.
-    It tells idleness through its IdleMonitor on the session bus and has no
-    Wayland idle protocol; input comes through its remote desktop."""
+
+class KwinDesk(HostedDesk):
+    """KWin and its Xwayland. Its fake input is open to every client here
+    (KWin's permission checks off), as a test's tools are no installed
+    programs KWin knows."""
+
+    name = "kwin"
+    program = "kwin_wayland"
+    settings = dict(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+
+    def command(self, socket, first):
+        return ["kwin_wayland", "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
+                "--no-global-shortcuts", "--width", str(self.size[0]), "--height", str(self.size[1]),
+                "--socket", socket, "sh -c '%s'" % first]
+
+    def version(self):
+        return self.run("kwin_wayland", "--version").strip()
+
+    def touch(self):
+        self.agent.request("kwin-input")
+
+
+class MutterDesk(HostedDesk):
+    """mutter and its Xwayland. It tells idleness through its IdleMonitor
+    on the session bus and has no Wayland idle protocol; input comes
+    through its remote desktop."""
 
     name = program = "mutter"
 
-    def __init__(self, size=(1280, 720)):
-        self.size = size
-        super().__init__()
+    @property
+    def settings(self):
+        return dict(MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % self.size)
 
-    def begin(self):
-        size = self.size
-        x11_sockets()
-        self.session_bus()
-        deadline = time.monotonic() + START_SECONDS
-        socket = "wayland-voxtra"
+    def command(self, socket, first):
         # mutter ends with the program it starts: this one stays.
-        self.compositor = self.start(
-            ["mutter", "--headless", "--wayland", "--wayland-display", socket,
-             "--virtual-monitor", "%dx%d" % size, "--", "sh", "-c",
-             "echo $DISPLAY >$XDG_RUNTIME_DIR/x.new && mv $XDG_RUNTIME_DIR/x.new $XDG_RUNTIME_DIR/x"
-             " && exec sleep infinity"], self.base, name="mutter")
-        display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
-        self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
-                                            LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
+        return ["mutter", "--nested", "--wayland", "--wayland-display", socket,
+                "--", "sh", "-c", first + " && exec sleep infinity"]
 
     def version(self):
         return self.run("mutter", "--version").splitlines()[0].strip()
@@ -377,6 +380,3 @@ class MutterDesk(Desk):
 
     def inhibit(self):
         raise Skip("bare mutter")
-
-    def capture(self):
-        raise Failure("no picture yet")
