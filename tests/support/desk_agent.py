@@ -13,6 +13,12 @@ remote-desktop session, a window holding an idle inhibitor).
     mutter-input      a pointer movement and a key through mutter's remote
                       desktop, once mutter counts them as activity
     mutter-idletime   mutter's idle time in milliseconds
+    session-manager   GNOME's session manager's inhibitor list on the bus,
+                      with the freedesktop.org screen-saver inhibitors it
+                      takes in (through gnome-settings-daemon) besides its
+                      own: a stand-in, as they run only in a whole GNOME
+                      session (a user's service manager, its shell)
+    session-inhibited whether idleness is inhibited there
 """
 import os
 import sys
@@ -23,12 +29,31 @@ import wayland  # noqa: E402
 
 KEY_LEFTSHIFT = 42
 
+# What of org.gnome.SessionManager mutter and the launcher use.
+SESSION_MANAGER = """<node><interface name="org.gnome.SessionManager">
+  <method name="Inhibit"><arg type="s" direction="in"/><arg type="u" direction="in"/>
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="u" direction="out"/></method>
+  <method name="Uninhibit"><arg type="u" direction="in"/></method>
+  <method name="IsInhibited"><arg type="u" direction="in"/><arg type="b" direction="out"/></method>
+  <signal name="InhibitorAdded"><arg type="o"/></signal>
+  <signal name="InhibitorRemoved"><arg type="o"/></signal>
+</interface>
+<interface name="org.freedesktop.ScreenSaver">
+  <method name="Inhibit"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+    <arg type="u" direction="out"/></method>
+  <method name="UnInhibit"><arg type="u" direction="in"/></method>
+</interface></node>"""
+# gnome-session's flag that asks the session not to go idle, which a
+# freedesktop.org screen-saver inhibitor stands for.
+INHIBIT_IDLE = 8
+
 
 class Agent:
     def __init__(self):
         self.wayland = None
         self.bus = None
         self.window = self.fake_input = self.remote = None
+        self.inhibitors, self.cookies = {}, 0
 
     def client(self):
         if self.wayland is None:
@@ -103,21 +128,73 @@ class Agent:
             if time.monotonic() > deadline:
                 raise RuntimeError("mutter's idle time goes on growing (%d ms) after remote input" % now)
 
+    def do_session_manager(self):
+        from gi.repository import Gio, GLib
+        manager, screensaver = Gio.DBusNodeInfo.new_for_xml(SESSION_MANAGER).interfaces
+        bus = self.session_bus()
+        bus.register_object("/org/gnome/SessionManager", manager, self._session_call, None, None)
+        for path in ("/org/freedesktop/ScreenSaver", "/ScreenSaver"):
+            bus.register_object(path, screensaver, self._session_call, None, None)
+        primary_owner = 1
+        for name in ("org.gnome.SessionManager", "org.freedesktop.ScreenSaver"):
+            owned = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                              GLib.Variant("(su)", (name, 4)), "(u)").unpack()[0]
+            if owned != primary_owner:
+                raise RuntimeError("%s is taken (%d)" % (name, owned))
+        return "owned"
+
+    def do_session_inhibited(self):
+        return " ".join("%s:%d" % (who, flags) for who, flags in self.inhibitors.values()) or "none"
+
+    def _session_call(self, bus, sender, path, interface, method, args, invocation):
+        from gi.repository import GLib
+        signal, args = None, args.unpack()
+        if method == "Inhibit":
+            self.cookies += 1
+            cookie = self.cookies
+            flags = args[3] if interface == "org.gnome.SessionManager" else INHIBIT_IDLE
+            self.inhibitors[cookie] = (args[0] or sender, flags)
+            signal, answer = "InhibitorAdded", GLib.Variant("(u)", (cookie,))
+        elif method in ("Uninhibit", "UnInhibit"):
+            cookie = args[0]
+            self.inhibitors.pop(cookie, None)
+            signal, answer = "InhibitorRemoved", None
+        else:
+            answer = GLib.Variant("(b)", (any(flags & args[0] for _, flags in self.inhibitors.values()),))
+        invocation.return_value(answer)
+        if signal:
+            bus.emit_signal(None, "/org/gnome/SessionManager", "org.gnome.SessionManager", signal,
+                            GLib.Variant("(o)", ("/org/gnome/SessionManager/Inhibitor%d" % cookie,)))
+
+
+def answer(agent, line):
+    words = line.split()
+    handler = getattr(agent, "do_" + words[0].replace("-", "_"), None)
+    try:
+        if handler is None:
+            raise RuntimeError("no request %s" % words[0])
+        return "ok " + handler(*words[1:])
+    except Exception as problem:  # every failure is the test's to report
+        return "error %s: %s" % (type(problem).__name__, str(problem).replace("\n", " "))
+
 
 def main():
-    agent = Agent()
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        handler = getattr(agent, "do_" + words[0].replace("-", "_"), None)
-        try:
-            if handler is None:
-                raise RuntimeError("no request %s" % words[0])
-            answer = "ok " + handler(*words[1:])
-        except Exception as problem:  # every failure is the test's to report
-            answer = "error %s: %s" % (type(problem).__name__, str(problem).replace("\n", " "))
-        print(answer, flush=True)
+    """Requests are read in GLib's main loop, which also answers what is
+    asked of the agent over the bus."""
+    from gi.repository import GLib
+    agent, loop = Agent(), GLib.MainLoop()
+
+    def readable(*_):
+        line = sys.stdin.readline()
+        if not line:
+            loop.quit()
+            return False
+        if line.strip():
+            print(answer(agent, line), flush=True)
+        return True
+
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, readable)
+    loop.run()
 
 
 if __name__ == "__main__":

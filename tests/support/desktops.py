@@ -379,4 +379,10 @@ class MutterDesk(HostedDesk):
         self.agent.request("mutter-input")
 
     def inhibit(self):
-        raise Skip("bare mutter")
+        """A window with an idle inhibitor, which mutter passes on to the
+        freedesktop.org screen saver and so to GNOME's session manager
+        (both the agent's stand-in), where the launcher asks."""
+        self.agent.request("session-manager")
+        super().inhibit()
+        harness.wait_until(lambda: self.agent.request("session-inhibited") != "none", 10,
+                           "mutter passed no idle inhibitor on to the session manager")
