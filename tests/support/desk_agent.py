@@ -184,6 +184,16 @@ def main():
     from gi.repository import GLib
     agent, loop = Agent(), GLib.MainLoop()
 
+    watched = []
+
+    def compositor_speaks(*_):
+        # A window answers the compositor's pings between requests too.
+        try:
+            agent.wayland.read_events()
+            return True
+        except wayland.WaylandError:
+            return False
+
     def readable(*_):
         line = sys.stdin.readline()
         if not line:
@@ -191,6 +201,9 @@ def main():
             return False
         if line.strip():
             print(answer(agent, line), flush=True)
+        if agent.wayland is not None and not watched:
+            watched.append(GLib.io_add_watch(agent.wayland.sock.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN,
+                                             compositor_speaks))
         return True
 
     GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, readable)

@@ -107,7 +107,7 @@ class Client:
         callback = self.new("wl_callback")
         self.send(1, 0, "n", callback)
         while not self._take(lambda e: e[:2] == (callback, "done")):
-            self._read()
+            self.read_events()
 
     def wait_event(self, target, event):
         """The arguments of the next event of that name to that object."""
@@ -115,7 +115,7 @@ class Client:
             found = self._take(lambda e: e[:2] == (target, event))
             if found:
                 return found[2]
-            self._read()
+            self.read_events()
 
     def _take(self, wanted):
         for i, e in enumerate(self.events):
@@ -123,7 +123,8 @@ class Client:
                 return self.events.pop(i)
         return None
 
-    def _read(self):
+    def read_events(self):
+        """Reads what the compositor has sent, at least one read's worth."""
         chunk = self.sock.recv(65536)
         if not chunk:
             raise WaylandError("the compositor closed the connection")
