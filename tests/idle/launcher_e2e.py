@@ -63,9 +63,12 @@ class Launcher(harness.Program):
         check(len(found) <= 1, "the launcher runs %d savers at once" % len(found))
         return found
 
-    def terminate(self):
-        """SIGTERM to the launcher alone, not its process group."""
-        os.kill(self.pid, signal.SIGTERM)
+    def ended_by(self, number, saver):
+        """The signal to the launcher alone, not its process group: it ends
+        with 0, and its saver with it."""
+        os.kill(self.pid, number)
+        self.ended_with(0, "the launcher after signal %d" % number, 10)
+        wait_until(lambda: not harness.alive(saver), 10, "the saver outlives the launcher")
 
 
 def well_problem(shot):
@@ -130,7 +133,7 @@ def start_desk(kind):
 def idle_and_input(kind, launcher, saver, picture):
     """Idle → the well shows; input → the saver is gone within a few
     seconds and the launcher goes on; idle again → it shows again; the
-    launcher ended → its saver ends too."""
+    launcher ended (SIGTERM) → its saver ends too."""
     with start_desk(kind) as desk:
         run = Launcher(desk, launcher, saver, picture)
         first = wait_saver_shown(desk, run, touched(desk), "idle")
@@ -140,14 +143,13 @@ def idle_and_input(kind, launcher, saver, picture):
         wait_until(lambda: well_problem(desk.capture()), SHOWS_SECONDS, "the well stays after the saver ended")
         second = wait_saver_shown(desk, run, touched(desk), "idle again")
         check(second != first, "the first saver came back")
-        run.terminate()
-        run.wait(10)
-        wait_until(lambda: not harness.alive(second), 10, "the saver outlives the launcher")
+        run.ended_by(signal.SIGTERM, second)
 
 
 def inhibited(kind, launcher, saver, picture):
     """A shown window holding an idle inhibitor → no saver, however long
-    the desktop is idle; the window gone → the saver comes."""
+    the desktop is idle; the inhibitor gone → the saver comes; the
+    launcher ended (SIGINT) → its saver ends too."""
     with start_desk(kind) as desk:
         desk.inhibit()
         run = Launcher(desk, launcher, saver, picture)
@@ -157,7 +159,7 @@ def inhibited(kind, launcher, saver, picture):
         check(run.running(), "the launcher ended: %s" % run.output_tail())
         check(not run.savers(), "the saver started although idleness is inhibited")
         desk.uninhibit()
-        wait_saver_shown(desk, run, since, "the inhibitor gone")
+        run.ended_by(signal.SIGINT, wait_saver_shown(desk, run, since, "the inhibitor gone"))
 
 
 def no_interface(launcher, saver, picture):
