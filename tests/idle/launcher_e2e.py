@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The idle launcher in real desktop sessions, each compositor headless with
-its Xwayland and a session bus of its own, as an unprivileged user: sway
-and KWin tell idleness through ext-idle-notify-v1, mutter through its
-IdleMonitor. Left idle, the launcher starts the saver, whose well the
+"""The idle launcher in real desktop sessions (tests/support/desktops.py),
+each compositor with its Xwayland and a session bus of its own, as an
+unprivileged user: sway and KWin tell idleness through ext-idle-notify-v1,
+mutter through its IdleMonitor. Left idle, the launcher starts the saver, whose well the
 compositor's own picture of the screen shows; input the compositor takes as
 the user's (sway's virtual keyboard, KWin's fake input, mutter's remote
 desktop) ends it while the launcher goes on; idle again, it starts again;
