@@ -156,6 +156,23 @@ class Desk(Tools):
             copies.append(copy)
         return copies
 
+    def without_capabilities(self, program):
+        """program, or where it carries file capabilities (KWin 5.27's
+        kwin_wayland does, CAP_SYS_RESOURCE) a copy without them: a user
+        cannot run it where the capability is outside the bounding set, as
+        in a container, and a test's compositor needs none."""
+        try:
+            os.getxattr(program, "security.capability")
+        except OSError:
+            return program
+        folder = os.path.join(self.runtime, "plain")
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copy(program, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
     @property
     def agent(self):
         if self._agent is None:
@@ -260,7 +277,7 @@ class SwayDesk(Desk):
                                             LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
 
     def version(self):
-        return json.loads(self.run("swaymsg", "-r", "-t", "get_version"))["human_readable"]
+        return "sway " + json.loads(self.run("swaymsg", "-r", "-t", "get_version"))["human_readable"]
 
     def touch(self):
         """A key of sway's own virtual keyboard: input sway counts as
@@ -342,7 +359,7 @@ class KwinDesk(HostedDesk):
     settings = dict(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
 
     def command(self, socket, first):
-        return ["kwin_wayland", "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
+        return [self.without_capabilities(shutil.which("kwin_wayland")), "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
                 "--no-global-shortcuts", "--width", str(self.size[0]), "--height", str(self.size[1]),
                 "--socket", socket, "sh -c '%s'" % first]
 
