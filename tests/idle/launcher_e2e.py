@@ -2,7 +2,8 @@
 """The idle launcher in real desktop sessions (tests/support/desktops.py),
 each compositor with its Xwayland and a session bus of its own, as an
 unprivileged user: sway and KWin tell idleness through ext-idle-notify-v1,
-mutter through its IdleMonitor. Left idle, the launcher starts the saver, whose well the
+mutter through its IdleMonitor; and an X11 session, whose server counts
+idle time itself. Left idle, the launcher starts the saver, whose well the
 compositor's own picture of the screen shows; input the compositor takes as
 the user's (sway's virtual keyboard, KWin's fake input, mutter's remote
 desktop) ends it while the launcher goes on; idle again, it starts again;
@@ -176,9 +177,11 @@ def no_interface(launcher, saver, picture):
             check(looked_for in message, "the message names no %s: %r" % (looked_for, message))
 
 
-DESKS = {"sway": desktops.SwayDesk, "kwin": desktops.KwinDesk, "mutter": desktops.MutterDesk}
+DESKS = {"sway": desktops.SwayDesk, "kwin": desktops.KwinDesk, "mutter": desktops.MutterDesk,
+         "x11": desktops.X11Desk}
 CASES = {"%s_%s" % (kind, flow.__name__): (lambda kind, flow: lambda *a: flow(kind, *a))(kind, flow)
-         for kind in DESKS for flow in (idle_and_input, inhibited)}
+         for kind in DESKS for flow in (idle_and_input, inhibited)
+         if flow is idle_and_input or DESKS[kind].inhibits}
 CASES["no_interface"] = no_interface
 
 

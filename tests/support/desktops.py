@@ -79,6 +79,8 @@ class Desk(Tools):
     A subclass starts its compositor and sets env."""
 
     name = "desk"
+    # Whether the desk can hold idleness off (inhibit, uninhibit).
+    inhibits = True
 
     def __init__(self):
         user, switch = harness.unprivileged_user()
@@ -403,3 +405,42 @@ class MutterDesk(HostedDesk):
         super().inhibit()
         harness.wait_until(lambda: self.agent.request("session-inhibited") != "none", 10,
                            "mutter passed no idle inhibitor on to the session manager")
+
+
+class X11Desk(Desk):
+    """An X11 session: a private Xvfb with no compositor, whose server
+    counts idle time itself (SYNC's IDLETIME); input comes through XTEST."""
+
+    name = "x11"
+    program = "Xvfb"
+    # Its idle inhibitors would be GNOME's session manager's, which mutter's
+    # desk has.
+    inhibits = False
+
+    def __init__(self, size=(1280, 720)):
+        self.size = size
+        self.host = None
+        super().__init__()
+
+    def begin(self):
+        self.host = harness.Display(self.size)
+        self.session_bus()
+        self.env = harness.program_env(dict(self.base, LD_PRELOAD=os.environ.get("LD_PRELOAD", "")),
+                                       self.host.name)
+
+    def version(self):
+        return "Xvfb"
+
+    def missing_idle_interface(self):
+        return None
+
+    def touch(self):
+        harness.xdotool(self.env, "mousemove_relative", "--", "3", "2")
+
+    def capture(self):
+        return harness.screenshot(self.host.name)
+
+    def close(self):
+        super().close()
+        if self.host:
+            self.host.close()
