@@ -96,7 +96,8 @@ def wait_saver_shown(desk, run, since, what):
     idle time since the last input (at since) was up."""
     pid = wait_until(run.savers, AFTER + 30, "%s: no saver started" % what, run)[0]
     took = time.monotonic() - since
-    check(took > AFTER - 0.5, "%s: the saver started %.1f s after the last input, before %d s of idleness"
+    # since comes a little after the input itself: a second's slack.
+    check(took > AFTER - 1, "%s: the saver started %.1f s after the last input, before %d s of idleness"
           % (what, took, AFTER))
     problems = []
 
