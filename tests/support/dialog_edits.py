@@ -41,7 +41,8 @@ Stroke = collections.namedtuple("Stroke", "kind what shows field")
 
 
 class Step:
-    """One step of a case; strokes(toolkit, shows) makes its Strokes."""
+    """One step of a case: its words, for failures, and what it shows on
+    each toolkit, from which strokes(toolkit, shown) makes its Strokes."""
 
     def __init__(self, words, strokes, shows):
         self.words = words
@@ -92,54 +93,51 @@ def defaults(**shows):
     return _button("defaults", "Defaults", shows)
 
 
-Case = collections.namedtuple("Case", "folder steps written toolkits")
-
-
-def case(folder, steps, written, toolkits=TOOLKITS):
-    return Case(folder, steps, written, toolkits)
+# toolkits: the dialogs that run the case.
+Case = collections.namedtuple("Case", "folder steps written toolkits", defaults=(TOOLKITS,))
 
 
 EDITS = [
-    case("good", [typed("pause", "120"), typed("period", "-7"), key("Tab", focus="grid"), key("space", grid=True),
+    Case("good", [typed("pause", "120"), typed("period", "-7"), key("Tab", focus="grid"), key("space", grid=True),
                   key("Tab", focus="x"), key("space", x=False), toggle("y", True), toggle("textures", False)],
          "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n"),
     # A switch's key takes the focus to it only on Windows: from there Tab
     # goes on to the next switch.
-    case("good", [typed("pause", "120"), typed("period", "-7"), toggle("grid", True), toggle("x", False),
+    Case("good", [typed("pause", "120"), typed("period", "-7"), toggle("grid", True), toggle("x", False),
                   key("Tab", focus="y"), key("space", y=True), toggle("textures", False)],
-         "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n", toolkits=("win32",)),
+         "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n", ("win32",)),
     # The arrows step by one; stepping the period from 1, typed or not,
     # passes over 0 to -1, and from -1 over 0 to 1; a typed 0 spins as 25 does.
-    case("no file", [typed("period", "1"), key("Down", period="-1"), focus("pause"), key("Up", pause="51"),
+    Case("no file", [typed("period", "1"), key("Down", period="-1"), focus("pause"), key("Up", pause="51"),
                      key("Up", pause="52")],
          "52\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    case("no file", [typed("period", "1"), key("Tab", focus="grid"), focus("period"), key("Down", period="-1")],
+    Case("no file", [typed("period", "1"), key("Tab", focus="grid"), focus("period"), key("Down", period="-1")],
          "50\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    case("no file", [typed("period", "-1"), key("Tab", focus="grid"), focus("period"), key("Up", period="1")],
+    Case("no file", [typed("period", "-1"), key("Tab", focus="grid"), focus("period"), key("Up", period="1")],
          "50\n1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    case("no file", [typed("period", "0"), key("Tab", focus="grid", period="25")], DEFAULTS),
-    case("no file", [typed("period", "0")], DEFAULTS),
+    Case("no file", [typed("period", "0"), key("Tab", focus="grid", period="25")], DEFAULTS),
+    Case("no file", [typed("period", "0")], DEFAULTS),
     # The pause takes no negative value unless the file held one.
-    case("no file", [typed("pause", "-9"), key("Tab", focus="period", pause="0")], "0" + DEFAULTS[2:]),
-    case("negative pause", [typed("pause", "-30"), key("Tab", focus="period", pause="-20")], "-20" + DEFAULTS[2:]),
+    Case("no file", [typed("pause", "-9"), key("Tab", focus="period", pause="0")], "0" + DEFAULTS[2:]),
+    Case("negative pause", [typed("pause", "-30"), key("Tab", focus="period", pause="-20")], "-20" + DEFAULTS[2:]),
     # Switches the file holds as -2, 7 and 3 stay so unless toggled.
-    case("grid lines -2", [toggle("z", False), toggle("y", False)], "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
+    Case("grid lines -2", [toggle("z", False), toggle("y", False)], "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
     # The file's -2, 7 and 3 show as ticked, as the defaults do: only where
     # the key takes the focus to Defaults does the dialog show it was taken.
-    case("grid lines -2", [defaults()], DEFAULTS),
+    Case("grid lines -2", [defaults()], DEFAULTS),
     # The whole 32-bit range, typed and stepped, with the arrows stopping at its ends.
-    case("out of range", [typed("pause", "2147483647")],
+    Case("out of range", [typed("pause", "2147483647")],
          "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    case("out of range", [typed("pause", "2147483646"), key("Up", pause="2147483647"),
+    Case("out of range", [typed("pause", "2147483646"), key("Up", pause="2147483647"),
                           key("Up", pause="2147483647"), focus("period"),
                           key("Down", period="-2147483648"), key("Up", period="-2147483647")],
          "2147483647\n-2147483647\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    case("no file", [typed("pause", "99999999999"), focus("period", pause="2147483647"),
+    Case("no file", [typed("pause", "99999999999"), focus("period", pause="2147483647"),
                      typed("period", "-3000000000", focused=True)],
          "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
     # GTK's number fields take no letters as they are typed; Windows' read
     # the number a text starts with when the focus leaves them.
-    case("no file", [typed("pause", "30ms", gtk={"pause": "30"}), focus("period", pause="30"),
+    Case("no file", [typed("pause", "30ms", gtk={"pause": "30"}), focus("period", pause="30"),
                      typed("period", "abc", focused=True, gtk={"period": ""})],
          "30\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"),
 ]
