@@ -18,6 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import accessibility  # noqa: E402
+import dialog_edits  # noqa: E402
 import harness  # noqa: E402
 from harness import Display, check, run_case, wait_until  # noqa: E402
 import hostile_folders  # noqa: E402
@@ -67,8 +68,14 @@ class Session(harness.Closing):
                 self.display.close()
 
 
-# The mnemonic keys of the number fields, by the label that names each.
-FIELD_KEYS = {"alt+p": "Pause between moves (ms):", "alt+e": "Spin period (ms):"}
+# The controls by the names the shared edits use, as the accessibility bus
+# names them: a field by its label, a switch or a button by its text.
+NAMES = {"pause": "Pause between moves (ms):", "period": "Spin period (ms):", "grid": "Show the grid lines",
+         "x": "Spin about x", "y": "Spin about y", "z": "Spin about z", "textures": "Textures on settled blocks",
+         "defaults": "Defaults"}
+KEYS = dialog_edits.KEYS["gtk"]
+# The label of each number field, by its key.
+FIELD_KEYS = {KEYS[field]: NAMES[field] for field in dialog_edits.FIELDS}
 
 
 class Dialog(harness.Program):
@@ -159,14 +166,19 @@ class Dialog(harness.Program):
     def edit(self, key, text):
         """Focuses a number field with its key, selects its text and types
         text over it; waits until the field holds text."""
-        label = FIELD_KEYS[key]
-        harness.keys(self.env, key, "ctrl+a")
+        harness.keys(self.env, key)
+        self.type_over(FIELD_KEYS[key], text, text)
+
+    def type_over(self, label, text, shown):
+        """Selects the text of the focused field that label names and types
+        text over it; waits until the field holds shown."""
+        harness.keys(self.env, "ctrl+a")
         wait_until(lambda: self._whole_selected(label), 20,
-                   lambda: "%s did not select %r: %s" % (key, label, self.view.field(TITLE, label)), program=self)
+                   lambda: "ctrl+a did not select %r: %s" % (label, self.view.field(TITLE, label)), program=self)
         self.type(text)
-        wait_until(lambda: self.view.field(TITLE, label)[0] == text, 20,
-                   lambda: "%r holds %r, not the typed %r" % (label, self.view.field(TITLE, label)[0], text),
-                   program=self)
+        wait_until(lambda: self.view.field(TITLE, label)[0] == shown, 20,
+                   lambda: "%r holds %r, not %r after typing %r" % (label, self.view.field(TITLE, label)[0],
+                                                                   shown, text), program=self)
 
     def _whole_selected(self, label):
         text, focused, selection = self.view.field(TITLE, label)
@@ -175,22 +187,42 @@ class Dialog(harness.Program):
     def type(self, text):
         harness.type_text(self.env, text)
 
+    def shows(self, effect):
+        """Whether the dialog shows every item of effect, by the shared
+        edits' names: a field's text, a switch ticked or not, the control
+        with the focus."""
+        state = self.view.state(TITLE)
+        if len(state) < 3:
+            return False
+        _, focused, values = state
+        for name, wanted in effect.items():
+            if name == "focus" and wanted in dialog_edits.FIELDS:
+                found = self.view.field(TITLE, NAMES[wanted])[1]
+            elif name == "focus":
+                found = focused is not None and focused[1] == NAMES[wanted]
+            elif name in dialog_edits.FIELDS:
+                found = self.view.field(TITLE, NAMES[name])[0] == wanted
+            else:
+                found = ("check box", NAMES[name], wanted) in values
+            if not found:
+                return False
+        return True
+
+    def stroke(self, stroke):
+        """A key or text of the shared edits; waits until the dialog shows
+        its effect."""
+        if stroke.kind == "type":
+            self.type_over(NAMES[stroke.field], stroke.what, stroke.shows[stroke.field])
+        else:
+            harness.keys(self.env, stroke.what)
+        wait_until(lambda: self.shows(stroke.shows), 20,
+                   lambda: "after %s the dialog does not show %s: %s" % (stroke.what, stroke.shows,
+                                                                        self.view.state(TITLE)), program=self)
+
     def end_with(self, key, status, what):
         """A key that ends the dialog, and the status it ends with."""
         harness.keys(self.env, key)
         self.ended_with(status, what)
-
-    def steps(self, steps):
-        """("edit", key, text), ("keys", key...) or ("unseen", key...): keys
-        whose effect no widget shows, sent to the focused dialog in order
-        with the next key."""
-        for step in steps:
-            if step[0] == "edit":
-                self.edit(step[1], step[2])
-            elif step[0] == "unseen":
-                harness.keys(self.env, *step[1:])
-            else:
-                self.press(*step[1:])
 
     def wait(self, seconds=15):
         """The exit status; a dialog still running after seconds is a
@@ -248,7 +280,8 @@ def cancel_writes_nothing(dialog, readback, picture):
                 way = ways[i % len(ways)]
                 with Dialog(dialog, folder.path, session) as run:
                     window = run.show()
-                    run.steps([("keys", "alt+x"), ("edit", "alt+p", "777")])
+                    run.press("alt+x")
+                    run.edit(KEYS["pause"], "777")
                     if way == "close":
                         harness.close_window(session.name, window)
                         run.ended_with(0, "%s: %s" % (kind, way))
@@ -273,37 +306,18 @@ def save_keeps_what_the_loader_reads(dialog, readback, picture):
 
 
 def edits_read_back(dialog, readback, picture):
-    """Values typed into the number fields and switches toggled with their
-    keys and the space bar are written, and read back through the loader as
-    they were shown; Defaults fills in the defaults and saves nothing itself."""
+    """The shared edits (dialog_edits.EDITS): values typed into the number
+    fields, arrow steps, switches toggled with their keys and the space bar,
+    and Defaults are written, and read back through the loader as they were
+    shown."""
     with Session() as session:
-        # (settings file, steps, what the loader reads afterwards); a step
-        # types into a number field (its key, the text) or presses keys.
-        cases = [
-            ("good",
-             [("edit", "alt+p", "120"), ("edit", "alt+e", "-7"),
-              ("keys", "Tab", "space", "Tab", "space", "alt+y", "alt+t")],
-             "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n"),
-            # Stepping down from 1 passes over 0 to -1; a typed 0 spins as 25 does.
-            ("no file", [("edit", "alt+e", "1"), ("keys", "Tab", "alt+e", "Down")],
-             "50\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-            ("no file", [("edit", "alt+e", "0"), ("keys", "Tab")],
-             DEFAULTS),
-            # Switches the file holds as -2, 7 and 3 stay so unless toggled.
-            ("grid lines -2", [("keys", "alt+z", "alt+y")],
-             "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
-            # The file's -2, 7 and 3 show as on, as the defaults do: no
-            # widget shows what Defaults changes, the file written does.
-            ("grid lines -2", [("unseen", "alt+d")], DEFAULTS),
-            ("out of range", [("edit", "alt+p", "2147483647")],
-             "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-        ]
-        for kind, steps, expected in cases:
+        for kind, steps, strokes, expected in dialog_edits.edits("gtk"):
             with Folder(picture, kind) as folder:
                 with Dialog(dialog, folder.path, session) as run:
                     run.show()
-                    run.steps(steps)
-                    run.end_with("ctrl+s", 0, "%s, %r" % (kind, steps))
+                    for stroke in strokes:
+                        run.stroke(stroke)
+                    run.end_with(KEYS["save"], 0, "%s, %r" % (kind, steps))
                 written = open(folder.cfg, "rb").read().decode("latin-1")
                 check(written == expected, "%s, %r: wrote %r, expected %r" % (kind, steps, written, expected))
                 check(read_back(readback, folder.path) == expected,

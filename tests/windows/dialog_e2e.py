@@ -26,6 +26,7 @@ for place in ("../support", "../config", "."):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), place))
 from harness import (Failure, check, close_window, focus, keys, run_case, screenshot, type_text,  # noqa: E402
                      wait_for_window, wait_until, wait_window_gone, window_geometry, window_names, windows_named)
+import dialog_edits  # noqa: E402
 import hostile_folders  # noqa: E402
 from hostile_folders import CFG, DEFAULTS, FOLDERS, GOOD  # noqa: E402
 from wine import Wine  # noqa: E402
@@ -40,9 +41,10 @@ SAVER_TITLE = "3D Voxtra Screen Saver by"
 EFFECT_SECONDS = 30
 
 # The dialog's controls by the names the steps use (config/win32/resource.h).
-IDS = {"tick": 1002, "spin": 1006, "grid": 1010, "x": 1011, "y": 1012, "z": 1013, "textures": 1014,
+IDS = {"pause": 1002, "period": 1006, "grid": 1010, "x": 1011, "y": 1012, "z": 1013, "textures": 1014,
        "picture": 1021, "defaults": 1030, "settings file": 1040}
 SWITCHES = ("grid", "x", "y", "z", "textures")
+KEYS = dialog_edits.KEYS["win32"]
 
 
 def shown(wine, title):
@@ -208,8 +210,8 @@ def cancel_writes_nothing(wine, dialog, readback, picture):
 
         def work(run, folder):
             ticked = run.state().checked(IDS["x"])
-            run.steps([press("alt+x", x=not ticked), press("alt+m", focus="tick"), typed("777", tick="777"),
-                       press("alt+d", tick="50", x=True, focus="defaults")])
+            run.steps([press("alt+x", x=not ticked), press(KEYS["pause"], focus="pause"), typed("777", pause="777"),
+                       press("alt+d", pause="50", x=True, focus="defaults")])
             if way == "close box":
                 close_window(wine.display.name, run.window)
             else:
@@ -247,55 +249,15 @@ def save_keeps_what_the_loader_reads(wine, dialog, readback, picture):
             folder.close()
 
 
-# (settings file, steps, what is written). Each step waits until the dialog
-# shows its effect; where the dialog already showed it (an arrow at the end
-# of its range), a later step's effect shows the key was taken.
-EDITS = [
-    ("good", [press("alt+m", focus="tick"), typed("120", tick="120"), press("alt+e", focus="spin"),
-              typed("-7", spin="-7"), press("alt+g", grid=True), press("alt+x", x=False), press("Tab", focus="y"),
-              press("space", y=True), press("alt+t", textures=False)],
-     "120\n-7\n1\n0\n1\n1\n0\npic.jpg\n"),
-    # The arrows step by one; stepping the period from 1 passes over 0 to -1,
-    # and from -1 over 0 to 1; a typed 0 spins as 25 does.
-    ("no file", [press("alt+e", focus="spin"), typed("1", spin="1"), press("Down", spin="-1"),
-                 press("alt+m", focus="tick"), press("Up", tick="51"), press("Up", tick="52")],
-     "52\n-1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [press("alt+e", focus="spin"), typed("-1", spin="-1"), press("Tab", focus="grid"),
-                 press("alt+e", focus="spin"), press("Up", spin="1")],
-     "50\n1\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [press("alt+e", focus="spin"), typed("0", spin="0"), press("Tab", focus="grid", spin="25")], DEFAULTS),
-    ("no file", [press("alt+e", focus="spin"), typed("0", spin="0")], DEFAULTS),
-    # The pause takes no negative value unless the file held one.
-    ("no file", [press("alt+m", focus="tick"), typed("-9", tick="-9"), press("Tab", focus="spin", tick="0")],
-     "0" + DEFAULTS[2:]),
-    ("negative pause", [press("alt+m", focus="tick"), typed("-30", tick="-30"),
-                        press("Tab", focus="spin", tick="-20")], "-20" + DEFAULTS[2:]),
-    # Switches the file holds as -2, 7 and 3 stay so unless toggled.
-    ("grid lines -2", [press("alt+z", z=False), press("alt+y", y=False)], "50\n25\n-2\n7\n0\n0\n3\ndefault.JPG\n"),
-    # Every switch shows ticked before and after: the focus on Defaults shows the key was taken.
-    ("grid lines -2", [press("alt+d", focus="defaults")], DEFAULTS),
-    # The whole 32-bit range, typed and stepped, with the arrows stopping at its ends.
-    ("out of range", [press("alt+m", focus="tick"), typed("2147483646", tick="2147483646"),
-                      press("Up", tick="2147483647"), press("Up", tick="2147483647"), press("alt+e", focus="spin"),
-                      press("Down", spin="-2147483648"), press("Up", spin="-2147483647")],
-     "2147483647\n-2147483647\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [press("alt+m", focus="tick"), typed("99999999999", tick="99999999999"),
-                 press("alt+e", focus="spin", tick="2147483647"), typed("-3000000000", spin="-3000000000")],
-     "2147483647\n-2147483648\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-    ("no file", [press("alt+m", focus="tick"), typed("30ms", tick="30ms"), press("alt+e", focus="spin", tick="30"),
-                 typed("abc", spin="abc")],
-     "30\n25\n1\n1\n1\n1\n1\ndefault.JPG\n"),
-]
-
-
 @session
 def edits_read_back(wine, dialog, readback, picture):
-    """Typed values, arrow steps, switches toggled with their keys and the
-    space bar, and Defaults are written as shown and read back the same."""
-    for kind, steps, expected in EDITS:
+    """The shared edits (dialog_edits.EDITS): typed values, arrow steps,
+    switches toggled with their keys and the space bar, and Defaults are
+    written as shown and read back the same."""
+    for kind, steps, strokes, expected in dialog_edits.edits("win32"):
         def work(run, folder):
-            run.steps(steps)
-            run.keys("ctrl+s")
+            run.steps([(stroke.kind, stroke.what, stroke.shows) for stroke in strokes])
+            run.keys(KEYS["save"])
             run.ended_with(0, "%s, %r" % (kind, steps))
         folder = in_folder(wine, dialog, picture, kind, work)
         try:
@@ -317,7 +279,7 @@ def save_failure_keeps_the_dialog(wine, dialog, readback, picture):
         before = folder.snapshot()
         run = Dialog(wine, dialog, folder.path)
         try:
-            run.steps([press("alt+m", focus="tick"), typed("90", tick="90")])
+            run.steps([press(KEYS["pause"], focus="pause"), typed("90", pause="90")])
             run.keys("ctrl+s")
             run.find(ERROR_TITLE)
             check(folder.snapshot() == before, "the failed save changed the folder: %s" % folder.snapshot())
@@ -325,7 +287,7 @@ def save_failure_keeps_the_dialog(wine, dialog, readback, picture):
             run.gone(ERROR_TITLE)
             check(run.process.running() and shown(wine, TITLE), "the dialog did not stay")
             run.find(TITLE)
-            check(run.state().text(IDS["tick"]) == "90", "the dialog lost the pause typed: %r" % run.state())
+            check(run.state().text(IDS["pause"]) == "90", "the dialog lost the pause typed: %r" % run.state())
             run.keys("Escape")
             run.ended_with(0, "Escape after a failed save")
         finally:
@@ -441,7 +403,7 @@ def preview_runs_full_screen_and_ends(wine, dialog, readback, picture):
     earlier = set(preview_folders(wine))  # those of killed dialogs
 
     def work(run, folder):
-        run.steps([press("alt+m", focus="tick"), typed("77", tick="77"), press("alt+g", grid=True)])
+        run.steps([press(KEYS["pause"], focus="pause"), typed("77", pause="77"), press("alt+g", grid=True)])
         run.keys("alt+p")
         wait_until(lambda: full_screen_windows(wine), 60,
                    lambda: "no full-screen saver; shown: %s" % window_names(wine.env), interval=0.3)
@@ -526,7 +488,7 @@ def save_attempt(wine, dialog, picture, how, read_only):
             process = open_through_switch(wine, os.path.join(os.path.dirname(dialog), SAVER), how, folder.path)
         try:
             run = Dialog.attach(wine, process)
-            run.steps([press("alt+m", focus="tick"), typed("90", tick="90")])
+            run.steps([press(KEYS["pause"], focus="pause"), typed("90", pause="90")])
             run.keys("ctrl+s")
             # The dialog ends (True), or an error box comes (its windows).
             outcome = wait_until(lambda: shown(wine, ERROR_TITLE) or not process.running(), 30,
@@ -590,7 +552,7 @@ def installed_programs_share_one_file(wine, dialog, readback, picture):
                 shown = settings_file_shown(wine, readback)
                 expected = "C:\\users\\%s\\AppData\\Roaming\\3D Voxtra\\%s" % (user, CFG)
                 check(shown.lower() == expected.lower(), "started in %s: shows %s" % (start, shown))
-                run.steps([press("alt+m", focus="tick"), typed(str(60 + i), tick=str(60 + i))])
+                run.steps([press(KEYS["pause"], focus="pause"), typed(str(60 + i), pause=str(60 + i))])
                 run.keys("ctrl+s")
                 run.ended_with(0, "started in %s" % start)
             finally:
