@@ -1,9 +1,10 @@
-"""Wayland desktop sessions for end-to-end tests: sway, KWin and mutter,
-each on its headless or virtual backend with its Xwayland, a session bus
-of its own and a runtime folder of its own, as an unprivileged user (sway
-refuses root, and a session bus takes no other user's client). The pixels
-come from the compositor itself, and input from its own means: sway's
-virtual keyboard (wtype), KWin's fake input, mutter's remote desktop.
+"""Desktop sessions for end-to-end tests: sway, KWin and mutter, each with
+its Xwayland, and a bare X11 session; each with a session bus and a
+runtime folder of its own, as an unprivileged user (sway refuses root, and
+a session bus takes no other user's client). sway runs headless; KWin and
+mutter draw their output in a window on a private Xvfb. The pixels come
+from the compositor itself, and input from its own means: sway's virtual
+keyboard (wtype), KWin's fake input, mutter's remote desktop.
 
 What is asked from inside the session goes through desk_agent.py, run as
 the session's user (desk.agent).
