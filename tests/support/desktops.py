@@ -204,6 +204,15 @@ class Desk(Tools):
         if self._agent:
             self._agent.close()
         for program in reversed(self.programs):
+            if program is getattr(self, "compositor", None) and program.running():
+                # The compositor alone first, so that it ends its Xwayland
+                # and frees the display it holds; ended together, mutter 43
+                # leaves the display's lock and socket behind.
+                program.process.terminate()
+                try:
+                    program.process.wait(10)
+                except subprocess.TimeoutExpired:
+                    pass
             program.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
