@@ -24,6 +24,8 @@ import os
 import sys
 import time
 
+from gi.repository import Gio, GLib
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wayland  # noqa: E402
 
@@ -62,12 +64,10 @@ class Agent:
 
     def session_bus(self):
         if self.bus is None:
-            from gi.repository import Gio
             self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         return self.bus
 
     def call(self, name, path, interface, method, args=None, reply=None):
-        from gi.repository import Gio, GLib
         signature = GLib.VariantType.new(reply) if reply else None
         return self.session_bus().call_sync(name, path, interface, method, args, signature,
                                             Gio.DBusCallFlags.NONE, 10000, None)
@@ -102,7 +102,6 @@ class Agent:
         return str(result.unpack()[0])
 
     def do_mutter_input(self):
-        from gi.repository import GLib
         if self.remote is None:
             name, path = self.MUTTER
             self.remote = self.call(name, path, "org.gnome.Mutter.RemoteDesktop", "CreateSession",
@@ -122,23 +121,22 @@ class Agent:
             settle = time.monotonic() + 1
             while time.monotonic() < settle:
                 now = int(self.do_mutter_idletime())
-                if now < before or now < 100:
+                if now < before:
                     return "idle time %d ms, before %d ms" % (now, before)
                 time.sleep(0.05)
             if time.monotonic() > deadline:
                 raise RuntimeError("mutter's idle time goes on growing (%d ms) after remote input" % now)
 
     def do_session_manager(self):
-        from gi.repository import Gio, GLib
         manager, screensaver = Gio.DBusNodeInfo.new_for_xml(SESSION_MANAGER).interfaces
         bus = self.session_bus()
         bus.register_object("/org/gnome/SessionManager", manager, self._session_call, None, None)
         for path in ("/org/freedesktop/ScreenSaver", "/ScreenSaver"):
             bus.register_object(path, screensaver, self._session_call, None, None)
-        primary_owner = 1
+        do_not_queue, primary_owner = 4, 1
         for name in ("org.gnome.SessionManager", "org.freedesktop.ScreenSaver"):
             owned = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                              GLib.Variant("(su)", (name, 4)), "(u)").unpack()[0]
+                              GLib.Variant("(su)", (name, do_not_queue)), "(u)").unpack()[0]
             if owned != primary_owner:
                 raise RuntimeError("%s is taken (%d)" % (name, owned))
         return "owned"
@@ -147,7 +145,6 @@ class Agent:
         return " ".join("%s:%d" % (who, flags) for who, flags in self.inhibitors.values()) or "none"
 
     def _session_call(self, bus, sender, path, interface, method, args, invocation):
-        from gi.repository import GLib
         signal, args = None, args.unpack()
         if method == "Inhibit":
             self.cookies += 1
@@ -181,7 +178,6 @@ def answer(agent, line):
 def main():
     """Requests are read in GLib's main loop, which also answers what is
     asked of the agent over the bus."""
-    from gi.repository import GLib
     agent, loop = Agent(), GLib.MainLoop()
 
     watched = []
