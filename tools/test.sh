@@ -10,9 +10,11 @@
 #
 #   tools/test.sh          every stage
 #   tools/test.sh --core   the build, the tests that need no display, the
-#                          saver's and the settings dialog's end-to-end
-#                          tests (every way each program ends) and the
-#                          package: what is checked on the older release too
+#                          saver's, the settings dialog's and the idle
+#                          launcher's end-to-end tests (every way each
+#                          program ends, the launcher in each desktop the
+#                          release has) and the package: what is checked
+#                          on the older release too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -64,7 +66,7 @@ cmake --build build -j"$jobs"
 stage "tests"
 if [ $core -eq 1 ]; then
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -L headless &&
-        ctest --output-on-failure -j"$jobs" --timeout 900 -R '^(e2e|config)\.')
+        ctest --output-on-failure -j"$jobs" --timeout 900 -R '^(e2e|config|launcher)\.')
 else
     # The Windows and package cases have stages of their own below.
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 900 -LE '^(windows|package)$')

@@ -10,6 +10,7 @@ Run by CTest between package.install, which installs the package, and
 package.purge (tests/package/CMakeLists.txt). As root, the MATE case runs the daemon as the unprivileged user
 that the XScreenSaver tests use.
 """
+import glob
 import os
 import pwd
 import shutil
@@ -33,6 +34,8 @@ SAVER = "/usr/bin/3dvoxtrass"
 DIALOG = "/usr/bin/3DVoxtraSSConfig.exe"
 HOST_LINK = "/usr/libexec/xscreensaver/3dvoxtrass"
 ENTRY = "/usr/share/applications/screensavers/3dvoxtrass.desktop"
+IDLE_LAUNCHER = "/usr/bin/3dvoxtrass-idle"
+IDLE_UNIT = "/usr/lib/systemd/user/3dvoxtrass-idle.service"
 # Only the system's folders: nothing from a build tree can stand in.
 SYSTEM_PATH = "/usr/bin:/bin"
 
@@ -69,7 +72,8 @@ def installed_entries():
     """What the hosts look for is where they look: XScreenSaver's
     description of the saver, the desktop entry that MATE's and Xfce's
     screen savers list, naming the link in XScreenSaver's folder, and that
-    link leading to the saver."""
+    link leading to the saver; and the idle launcher's systemd user unit,
+    naming the installed launcher and turned on for no one."""
     description = "/usr/share/xscreensaver/config/3dvoxtrass.xml"
     root = xml.dom.minidom.parse(description).documentElement
     check(root.tagName == "screensaver" and root.getAttribute("name") == "3dvoxtrass",
@@ -79,6 +83,12 @@ def installed_entries():
     check(entry.get("Exec") == HOST_LINK and "Screensaver" in entry.get("Categories", ""),
           "%s runs %r in categories %r" % (ENTRY, entry.get("Exec"), entry.get("Categories")))
     check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
+    with open(IDLE_UNIT, encoding="utf-8") as f:
+        unit = f.read()
+    check("\nExecStart=%s --after " % IDLE_LAUNCHER in unit and "\nWantedBy=graphical-session.target" in unit,
+          "%s does not start %s with the graphical session:\n%s" % (IDLE_UNIT, IDLE_LAUNCHER, unit))
+    enabled = glob.glob("/etc/systemd/user/*/" + os.path.basename(IDLE_UNIT))
+    check(not enabled, "installing turned the idle launcher on for every user: %s" % enabled)
 
 
 def installed_dialog():
@@ -245,6 +255,12 @@ def desktop_screensaver(session_kind):
     the saver's shows, and it wears the installed picture; deactivation
     ends it and leaves no saver running."""
     check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
+    with open(IDLE_UNIT, encoding="utf-8") as f:
+        unit = f.read()
+    check("\nExecStart=%s --after " % IDLE_LAUNCHER in unit and "\nWantedBy=graphical-session.target" in unit,
+          "%s does not start %s with the graphical session:\n%s" % (IDLE_UNIT, IDLE_LAUNCHER, unit))
+    enabled = glob.glob("/etc/systemd/user/*/" + os.path.basename(IDLE_UNIT))
+    check(not enabled, "installing turned the idle launcher on for every user: %s" % enabled)
     display = Display()
     session = watcher = None
     try:
