@@ -189,13 +189,12 @@ class Desk(Tools):
         """((x, y, width, height), Screenshot) of the first window shown on
         the desk's X display whose name matches name, as the X server holds
         it; None when there is none."""
-        shot = os.path.join(self.runtime, "agent", "window.ppm")
+        # As the desk's user, whose Xwayland may take no other user's client.
+        shot = os.path.join(self.agent.folder, "window.ppm")
         code, out, err = harness.run(harness.plain_env(self.env), "/usr/bin/python3",
                                      os.path.join(self.agent.folder, "harness.py"), "window", name, shot,
                                      **self.as_user)
         if code and "X Error" in err:
-            # Gone between its lookup and its copy: Xlib's error ended the
-            # command.
             return None
         check(code == 0, "harness.py window: status %d %s" % (code, err))
         if not out.strip():

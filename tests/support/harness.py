@@ -691,8 +691,8 @@ def _main(argv):
             print(display.name, display.server.pid)
             return
         if command == "window" and len(args) == 2:
-            # The name is looked up first: XGetImage on a window gone ends
-            # this process, which then only fails its caller's one look.
+            # A window gone before XGetImage ends this process through
+            # Xlib's error, which the caller takes as not shown.
             shown = windows_named(os.environ, args[0])
             if shown:
                 print(*window_geometry(os.environ, shown[0]))
