@@ -3,8 +3,10 @@
 each compositor with its Xwayland and a session bus of its own, as an
 unprivileged user: sway and KWin tell idleness through ext-idle-notify-v1,
 mutter through its IdleMonitor; and an X11 session, whose server counts
-idle time itself. Left idle, the launcher starts the saver, whose well the
-compositor's own picture of the screen shows; input the compositor takes as
+idle time itself; KWin and mutter also on their headless backends. Left
+idle, the launcher starts the saver, whose well the compositor's own
+picture of the screen shows (on the headless backends, which give none,
+Xwayland's copy of the saver's window); input the compositor takes as
 the user's (sway's virtual keyboard, KWin's fake input, mutter's remote
 desktop) ends it while the launcher goes on; idle again, it starts again;
 the launcher ended, its saver ends too. An idle inhibitor held by a shown
@@ -36,6 +38,8 @@ AFTER_OPTION = "%ds" % AFTER
 ENDS_SECONDS = 5
 # The saver shows within this many seconds of being started.
 SHOWS_SECONDS = 30
+# The saver's window's name.
+TITLE = "3D Voxtra Screen Saver"
 
 
 class Launcher(harness.Program):
@@ -72,11 +76,23 @@ class Launcher(harness.Program):
         wait_until(lambda: not harness.alive(saver), 10, "the saver outlives the launcher")
 
 
-def well_problem(shot):
-    """None when the picture shows the saver's well: lit pixels of several
-    colours in the centred square of the screen, and black all around it
-    (sway's magenta desktop would show through where it is not covered);
-    else what it shows instead."""
+def well_problem(desk):
+    """None when the desk's picture of the screen shows the saver's well:
+    lit pixels of several colours in the centred square of the screen, and
+    black all around it (sway's magenta desktop would show through where it
+    is not covered); else what it shows instead. A desk with no picture of
+    its screen gives Xwayland's copy of the saver's window instead, not
+    the compositor's composite: that the window is shown over the whole
+    output, and its contents."""
+    if desk.capture:
+        shot = desk.capture()
+    else:
+        shown = desk.shown_window(TITLE)
+        if shown is None:
+            return "no saver's window is shown on Xwayland"
+        where, shot = shown
+        if where != (0, 0) + desk.size:
+            return "the saver's window lies at %s, not over the %dx%d output" % (where, *desk.size)
     side = min(shot.width, shot.height)
     square = ((shot.width - side) // 2, (shot.height - side) // 2, side, side)
     inside = list(shot.pixels(square, step=5))
@@ -103,7 +119,7 @@ def wait_saver_shown(desk, run, since, what):
 
     def shown():
         check(harness.alive(pid), "%s: the saver ended before it showed" % what)
-        problems.append(well_problem(desk.capture()))
+        problems.append(well_problem(desk))
         return problems[-1] is None
     wait_until(shown, SHOWS_SECONDS, lambda: "%s: the well does not show: %s" % (what, problems[-1]), run)
     print("%s: shown %.1f s after the last input" % (what, time.monotonic() - since))
@@ -117,10 +133,10 @@ def touched(desk):
 
 
 def start_desk(kind):
-    program = DESKS[kind].program
-    if shutil.which(program) is None:
-        raise Skip("%s is not installed" % program)
-    desk = DESKS[kind]()
+    make, options = DESKS[kind]
+    if shutil.which(make.program) is None:
+        raise Skip("%s is not installed" % make.program)
+    desk = make(**options)
     try:
         missing = desk.missing_idle_interface()
     except BaseException:
@@ -142,7 +158,7 @@ def idle_and_input(kind, launcher, saver, picture):
         desk.touch()
         wait_until(lambda: not harness.alive(first), ENDS_SECONDS, "the saver runs on after input", run)
         check(not run.savers(), "another saver runs right after input")
-        wait_until(lambda: well_problem(desk.capture()), SHOWS_SECONDS, "the well stays after the saver ended")
+        wait_until(lambda: well_problem(desk), SHOWS_SECONDS, "the well stays after the saver ended")
         second = wait_saver_shown(desk, run, touched(desk), "idle again")
         check(second != first, "the first saver came back")
         run.ended_by(signal.SIGTERM, second)
@@ -178,11 +194,17 @@ def no_interface(launcher, saver, picture):
             check(looked_for in message, "the message names no %s: %r" % (looked_for, message))
 
 
-DESKS = {"sway": desktops.SwayDesk, "kwin": desktops.KwinDesk, "mutter": desktops.MutterDesk,
-         "x11": desktops.X11Desk}
+# Each desk: its class and its options. The headless backends run the idle
+# flow alone: they differ from the windowed ones in their outputs and input
+# devices, which that flow is about; an inhibitor takes the same path on
+# either.
+HEADLESS = dict(headless=True)
+DESKS = {"sway": (desktops.SwayDesk, {}), "kwin": (desktops.KwinDesk, {}),
+         "kwin_headless": (desktops.KwinDesk, HEADLESS), "mutter": (desktops.MutterDesk, {}),
+         "mutter_headless": (desktops.MutterDesk, HEADLESS), "x11": (desktops.X11Desk, {})}
 CASES = {"%s_%s" % (kind, flow.__name__): (lambda kind, flow: lambda *a: flow(kind, *a))(kind, flow)
-         for kind in DESKS for flow in (idle_and_input, inhibited)
-         if flow is idle_and_input or DESKS[kind].inhibits}
+         for kind, (make, options) in DESKS.items() for flow in (idle_and_input, inhibited)
+         if flow is idle_and_input or (make.inhibits and options is not HEADLESS)}
 CASES["no_interface"] = no_interface
 
 

@@ -2,9 +2,11 @@
 its Xwayland, and a bare X11 session; each with a session bus and a
 runtime folder of its own, as an unprivileged user (sway refuses root, and
 a session bus takes no other user's client). sway runs headless; KWin and
-mutter draw their output in a window on a private Xvfb. The pixels come
-from the compositor itself, and input from its own means: sway's virtual
-keyboard (wtype), KWin's fake input, mutter's remote desktop.
+mutter draw their output in a window on a private Xvfb, or run on their
+headless backends (headless=True). The pixels come from the compositor
+itself, except on KWin's and mutter's headless backends, which offer none;
+input comes from the compositor's own means: sway's virtual keyboard
+(wtype), KWin's fake input, mutter's remote desktop.
 
 What is asked from inside the session goes through desk_agent.py, run as
 the session's user (desk.agent).
@@ -51,9 +53,10 @@ class Agent:
     def __init__(self, desk):
         folder = os.path.join(desk.runtime, "agent")
         os.makedirs(folder)
-        for name in ("desk_agent.py", "wayland.py"):
+        for name in ("desk_agent.py", "wayland.py", "harness.py", "xlib.py"):
             shutil.copy(os.path.join(HERE, name), folder)
         desk.own(folder, *glob.glob(os.path.join(folder, "*")))
+        self.folder = folder
         self.log_path = os.path.join(folder, "log")
         with open(self.log_path, "w") as log:
             self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(folder, "desk_agent.py")],
@@ -182,6 +185,23 @@ class Desk(Tools):
             self._agent = Agent(self)
         return self._agent
 
+    def shown_window(self, name):
+        """((x, y, width, height), Screenshot) of the first window shown on
+        the desk's X display whose name matches name, as the X server holds
+        it; None when there is none."""
+        # As the desk's user, whose Xwayland may take no other user's client.
+        shot = os.path.join(self.agent.folder, "window.ppm")
+        code, out, err = harness.run(harness.plain_env(self.env), "/usr/bin/python3",
+                                     os.path.join(self.agent.folder, "harness.py"), "window", name, shot,
+                                     **self.as_user)
+        if code and "X Error" in err:
+            return None
+        check(code == 0, "harness.py window: status %d %s" % (code, err))
+        if not out.strip():
+            return None
+        with open(shot, "rb") as f:
+            return tuple(int(v) for v in out.split()), harness.read_ppm(f.read(), name)
+
     def wayland_globals(self):
         return self.agent.request("globals").split()
 
@@ -240,14 +260,6 @@ def _open_to_all(path):
         if folder == "/":
             return True
         folder = os.path.dirname(folder)
-
-
-def _read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, width, height, depth, rgb = data.split(maxsplit=4)
-    check(magic == b"P6" and depth == b"255", "%s is no plain 8-bit PPM" % path)
-    return harness.Screenshot(int(width), int(height), rgb)
 
 
 class SwayDesk(Desk):
@@ -322,31 +334,38 @@ class SwayDesk(Desk):
                 self.run("swaymsg", "--", "output", output, "bg", "#ff00ff", "solid_color")
             shot = subprocess.run(command, env=self.env, capture_output=True, timeout=30, **self.as_user)
         check(shot.returncode == 0, "grim: %s" % shot.stderr)
-        magic, width, height, depth, rgb = shot.stdout.split(maxsplit=4)
-        check(magic == b"P6" and depth == b"255", "grim gave no plain 8-bit PPM")
-        return harness.Screenshot(int(width), int(height), rgb)
+        return harness.read_ppm(shot.stdout, "grim's picture")
 
 
 class HostedDesk(Desk):
-    """A compositor whose output is a window on a private Xvfb (its X11
-    windowed backend), 1280 x 720 by default: without a GPU, neither KWin
-    nor mutter offers a picture of its screen that needs no more daemons
-    (KWin's screenshot needs OpenGL compositing, mutter's a PipeWire
-    stream), and the window on Xvfb is what the compositor drew."""
+    """KWin or mutter with one output, 1280 x 720 by default. Windowed (the
+    default), the output is a window on a private Xvfb (the compositor's X11
+    backend): without a GPU, neither offers a picture of its screen that
+    needs no more daemons (KWin's screenshot needs OpenGL compositing,
+    mutter's a PipeWire stream), and the window on Xvfb is what the
+    compositor drew. Headless (headless=True), the compositor's own virtual
+    output and input devices stand, as a user's session has its own rather
+    than a host's; there is no picture of the screen then (capture is
+    None), only what Xwayland holds of each window (shown_window)."""
 
-    def __init__(self, size=(1280, 720)):
-        self.size = size
+    def __init__(self, size=(1280, 720), headless=False):
+        self.size, self.headless = size, headless
+        if headless:
+            self.name += "-headless"
+            self.capture = None
         self.host = None
         super().__init__()
 
     def begin(self):
         x11_sockets()
-        self.host = harness.Display(self.size)
+        env = dict(self.base, **self.settings)
+        if not self.headless:
+            self.host = harness.Display(self.size)
+            env["DISPLAY"] = self.host.name
         self.session_bus()
         deadline = time.monotonic() + START_SECONDS
         socket = "wayland-voxtra"
-        self.compositor = self.start(self.command(socket, TELL_DISPLAY),
-                                     dict(self.base, DISPLAY=self.host.name, **self.settings), name=self.program)
+        self.compositor = self.start(self.command(socket, TELL_DISPLAY), env, name=self.program)
         display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
         self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
                                             LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
@@ -360,7 +379,6 @@ class HostedDesk(Desk):
             self.host.close()
 
 
-
 class KwinDesk(HostedDesk):
     """KWin and its Xwayland. Its fake input is open to every client here
     (KWin's permission checks off), as a test's tools are no installed
@@ -371,7 +389,8 @@ class KwinDesk(HostedDesk):
     settings = dict(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
 
     def command(self, socket, first):
-        return [self.without_capabilities(shutil.which("kwin_wayland")), "--x11-display", self.host.name, "--xwayland", "--no-lockscreen",
+        backend = ["--virtual"] if self.headless else ["--x11-display", self.host.name]
+        return [self.without_capabilities(shutil.which("kwin_wayland")), *backend, "--xwayland", "--no-lockscreen",
                 "--no-global-shortcuts", "--width", str(self.size[0]), "--height", str(self.size[1]),
                 "--socket", socket, "sh -c '%s'" % first]
 
@@ -394,8 +413,9 @@ class MutterDesk(HostedDesk):
         return dict(MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % self.size)
 
     def command(self, socket, first):
+        backend = ["--headless", "--virtual-monitor", "%dx%d" % self.size] if self.headless else ["--nested"]
         # mutter ends with the program it starts: this one stays.
-        return ["mutter", "--nested", "--wayland", "--wayland-display", socket,
+        return ["mutter", *backend, "--wayland", "--wayland-display", socket,
                 "--", "sh", "-c", first + " && exec sleep infinity"]
 
     def version(self):

@@ -16,6 +16,10 @@ and on the screen of $DISPLAY:
     harness.py wait-colour SECONDS X,Y R,G,B [PID]
                                     waits until the point has the colour,
                                     failing when PID, if given, ends first
+    harness.py window NAME OUT.ppm  for the first shown window whose name
+                                    matches NAME: prints X Y WIDTH HEIGHT
+                                    and saves what the server holds of it;
+                                    prints nothing when none is shown
 """
 import ctypes
 import hashlib
@@ -584,6 +588,10 @@ class Screenshot:
     def digest(self):
         return hashlib.md5(self.rgb).hexdigest()[:12]
 
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.rgb)
+
     def save_png(self, path):
         def chunk(kind, data):
             body = kind + data
@@ -598,15 +606,30 @@ class Screenshot:
             f.write(chunk(b"IEND", b""))
 
 
-def screenshot(display_name=None):
-    """The whole screen of display_name ($DISPLAY without one), read over
-    libX11: no capture tool is needed."""
+def read_ppm(data, what):
+    """A Screenshot from a plain 8-bit PPM's bytes."""
+    magic, width, height, depth, rgb = data.split(maxsplit=4)
+    check(magic == b"P6" and depth == b"255", "%s is no plain 8-bit PPM" % what)
+    return Screenshot(int(width), int(height), rgb)
+
+
+def screenshot(display_name=None, window=None):
+    """The whole screen of display_name ($DISPLAY without one), or what the
+    X server holds of one window, read over libX11: no capture tool is
+    needed."""
     lib, display = xlib.open_display(display_name)
     try:
-        width, height = lib.XDisplayWidth(display, 0), lib.XDisplayHeight(display, 0)
+        if window is None:
+            window = lib.XDefaultRootWindow(display)
+            width, height = lib.XDisplayWidth(display, 0), lib.XDisplayHeight(display, 0)
+        else:
+            window = int(window)
+            attributes = xlib.XWindowAttributes()
+            check(lib.XGetWindowAttributes(display, window, ctypes.byref(attributes)),
+                  "window %s is gone" % hex(window))
+            width, height = attributes.width, attributes.height
         z_pixmap, all_planes = 2, 0xFFFFFFFF
-        image = lib.XGetImage(display, lib.XDefaultRootWindow(display), 0, 0, width, height,
-                              all_planes, z_pixmap)
+        image = lib.XGetImage(display, window, 0, 0, width, height, all_planes, z_pixmap)
         check(bool(image), "XGetImage failed")
         img = image.contents
         if img.bits_per_pixel != 32:
@@ -666,6 +689,14 @@ def _main(argv):
             # The server is not ended here: it serves the calling script.
             display = Display(_point(args[0].replace("x", ",")))
             print(display.name, display.server.pid)
+            return
+        if command == "window" and len(args) == 2:
+            # A window gone before XGetImage ends this process through
+            # Xlib's error, which the caller takes as not shown.
+            shown = windows_named(os.environ, args[0])
+            if shown:
+                print(*window_geometry(os.environ, shown[0]))
+                screenshot(window=shown[0]).save_ppm(args[1])
             return
         if command == "wait-colour" and len(args) in (3, 4):
             _wait_colour(float(args[0]), _point(args[1]), _point(args[2]),
