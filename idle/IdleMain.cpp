@@ -63,8 +63,9 @@ public:
             return WatchInhibitor();
         }
         tried.push_back(why);
-        std::string text = "found no idle interface in this session; looked for:";
-        for (const std::string& reason : tried) text += "\n  " + reason;
+        // One line, as a journal shows it.
+        std::string text = "found no idle interface in this session; looked for ";
+        for (size_t i = 0; i < tried.size(); ++i) text += (i ? "; " : "") + tried[i];
         Say(text);
         return false;
     }

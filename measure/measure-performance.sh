@@ -32,7 +32,7 @@ echo "# load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo; echo "== building (Release)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target 3dvoxtrass voxtra-sim voxtra_placement_bench voxtra_frame_bench \
-    voxtra_first_frame_probe voxtra_make_large_picture voxtra_pace_probe >/dev/null
+    voxtra_first_frame_probe voxtra_make_large_picture voxtra_pace_probe 3dvoxtrass-idle >/dev/null
 if [ "$(cat "$baseline/commit" 2>/dev/null)" != "$baseline_commit" ] || [ ! -x "$baseline/out/3dvoxtrass" ]; then
     rm -rf "$baseline"
     mkdir -p "$baseline/src"
@@ -78,6 +78,9 @@ rm -rf "$work"
 echo; echo "== the saver at default settings, 1920 x 1080: now against $baseline_commit"
 VOXTRA_X_SERVER_PID=${VOXTRA_XVFB_PID:-} python3 measure/measure_cpu.py --runs "$runs" --seconds "$seconds" \
     "now=$build/3dvoxtrass" "$baseline_commit=$baseline/out/3dvoxtrass"
+
+echo; echo "== the idle launcher on Xvfb: waiting, idle to first frame, input to end ($runs runs)"
+python3 measure/measure_idle.py --runs "$runs" "$build"
 
 echo; echo "# load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# took $(( ($(date +%s) - started) / 60 )) minutes"
