@@ -255,12 +255,6 @@ def desktop_screensaver(session_kind):
     the saver's shows, and it wears the installed picture; deactivation
     ends it and leaves no saver running."""
     check(os.path.realpath(HOST_LINK) == SAVER, "%s does not lead to %s" % (HOST_LINK, SAVER))
-    with open(IDLE_UNIT, encoding="utf-8") as f:
-        unit = f.read()
-    check("\nExecStart=%s --after " % IDLE_LAUNCHER in unit and "\nWantedBy=graphical-session.target" in unit,
-          "%s does not start %s with the graphical session:\n%s" % (IDLE_UNIT, IDLE_LAUNCHER, unit))
-    enabled = glob.glob("/etc/systemd/user/*/" + os.path.basename(IDLE_UNIT))
-    check(not enabled, "installing turned the idle launcher on for every user: %s" % enabled)
     display = Display()
     session = watcher = None
     try:

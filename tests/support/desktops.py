@@ -337,7 +337,25 @@ class SwayDesk(Desk):
         return harness.read_ppm(shot.stdout, "grim's picture")
 
 
-class HostedDesk(Desk):
+class XvfbDesk(Desk):
+    """A desk whose screen is a private Xvfb of size (self.host once begun):
+    what is on it is read back from there."""
+
+    def __init__(self, size=(1280, 720)):
+        self.size = size
+        self.host = None
+        super().__init__()
+
+    def capture(self):
+        return harness.screenshot(self.host.name)
+
+    def close(self):
+        super().close()
+        if self.host:
+            self.host.close()
+
+
+class HostedDesk(XvfbDesk):
     """KWin or mutter with one output, 1280 x 720 by default. Windowed (the
     default), the output is a window on a private Xvfb (the compositor's X11
     backend): without a GPU, neither offers a picture of its screen that
@@ -349,12 +367,11 @@ class HostedDesk(Desk):
     None), only what Xwayland holds of each window (shown_window)."""
 
     def __init__(self, size=(1280, 720), headless=False):
-        self.size, self.headless = size, headless
+        self.headless = headless
         if headless:
             self.name += "-headless"
             self.capture = None
-        self.host = None
-        super().__init__()
+        super().__init__(size)
 
     def begin(self):
         x11_sockets()
@@ -369,14 +386,6 @@ class HostedDesk(Desk):
         display = self.wait_x_display(self.compositor, os.path.join(self.runtime, "x"), deadline)
         self.env = harness.program_env(dict(self.base, WAYLAND_DISPLAY=socket,
                                             LD_PRELOAD=os.environ.get("LD_PRELOAD", "")), display)
-
-    def capture(self):
-        return harness.screenshot(self.host.name)
-
-    def close(self):
-        super().close()
-        if self.host:
-            self.host.close()
 
 
 class KwinDesk(HostedDesk):
@@ -437,7 +446,7 @@ class MutterDesk(HostedDesk):
                            "mutter passed no idle inhibitor on to the session manager")
 
 
-class X11Desk(Desk):
+class X11Desk(XvfbDesk):
     """An X11 session: a private Xvfb with no compositor, whose server
     counts idle time itself (SYNC's IDLETIME); input comes through XTEST."""
 
@@ -446,11 +455,6 @@ class X11Desk(Desk):
     # Its idle inhibitors would be GNOME's session manager's, which mutter's
     # desk has.
     inhibits = False
-
-    def __init__(self, size=(1280, 720)):
-        self.size = size
-        self.host = None
-        super().__init__()
 
     def begin(self):
         self.host = harness.Display(self.size)
@@ -466,11 +470,3 @@ class X11Desk(Desk):
 
     def touch(self):
         harness.xdotool(self.env, "mousemove_relative", "--", "3", "2")
-
-    def capture(self):
-        return harness.screenshot(self.host.name)
-
-    def close(self):
-        super().close()
-        if self.host:
-            self.host.close()
