@@ -51,16 +51,23 @@ public:
     bool Watch(unsigned delayMilliseconds) {
         std::vector<std::string> tried;
         std::string why;
-        if ((watch = WatchMutterIdleMonitor(delayMilliseconds, events, why))) return WatchInhibitor();
-        tried.push_back(why);
-        if ((watch = WatchWaylandIdleNotify(delayMilliseconds, events, why))) return WatchInhibitor();
-        tried.push_back(why);
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (wayland && *wayland) {
-            why = "the X server's IDLETIME counter: not used in a Wayland session, where it counts only XWayland's input";
-        } else if (OtherSaverHost(why)) {
-        } else if ((watch = WatchX11IdleTime(delayMilliseconds, events, why))) {
-            return WatchInhibitor();
+        if (!(watch = WatchMutterIdleMonitor(delayMilliseconds, events, why))) {
+            tried.push_back(why);
+            watch = WatchWaylandIdleNotify(delayMilliseconds, events, why);
+        }
+        if (!watch) {
+            tried.push_back(why);
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if (wayland && *wayland) {
+                why = "the X server's IDLETIME counter: not used in a Wayland session, where it counts only "
+                      "XWayland's input";
+            } else if (!OtherSaverHost(why)) {
+                watch = WatchX11IdleTime(delayMilliseconds, events, why);
+            }
+        }
+        if (watch) {
+            inhibitor = WatchSessionInhibitor(events);
+            return true;
         }
         tried.push_back(why);
         // One line, as a journal shows it.
@@ -81,11 +88,6 @@ public:
     }
 
 private:
-    bool WatchInhibitor() {
-        inhibitor = WatchSessionInhibitor(events);
-        return true;
-    }
-
     // MATE's and Xfce's screen savers start savers on their own.
     static bool OtherSaverHost(std::string& why) {
         std::string unused;

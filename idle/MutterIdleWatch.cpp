@@ -35,8 +35,10 @@ public:
         guint64 idleTime = 0;
         g_variant_get(reply, "(t)", &idleTime);
         g_variant_unref(reply);
-        if (idleTime >= delayMilliseconds && !WatchActivity(why)) return false;
-        if (idleTime >= delayMilliseconds) events.idleChanged(true);
+        if (idleTime >= delayMilliseconds) {
+            if (!WatchActivity(why)) return false;
+            events.idleChanged(true);
+        }
         return true;
     }
 

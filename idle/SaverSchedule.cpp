@@ -17,9 +17,7 @@ SaverAction SaverSchedule::Inhibited(bool value) {
 }
 
 SaverAction SaverSchedule::StartFailed() {
-    running = false;
-    stopping = false;
-    return Next();
+    return SaverEnded();
 }
 
 SaverAction SaverSchedule::SaverEnded() {

@@ -41,19 +41,15 @@ public:
         XSyncIntToValue(&delay, static_cast<int>(delayMilliseconds));
         idleAlarm = MakeAlarm(counter, XSyncPositiveTransition, delay);
         activeAlarm = MakeAlarm(counter, XSyncNegativeTransition, delay);
-        XSyncValue now;
-        if (XSyncQueryCounter(display, counter, &now) && !XSyncValueLessThan(now, delay)) {
-            startIdle = true;
-        }
         ioErrorEvents = &events;
         XSetIOErrorHandler(OnIoError);
         XFlush(display);
         source = g_unix_fd_add(ConnectionNumber(display), G_IO_IN, OnReadable, this);
+        // Already idle for the delay when started: no transition will say so.
+        XSyncValue now;
+        if (XSyncQueryCounter(display, counter, &now) && !XSyncValueLessThan(now, delay)) events.idleChanged(true);
         return true;
     }
-
-    // Already idle for the delay when started: no transition will say so.
-    bool startIdle = false;
 
     ~X11IdleWatch() override {
         if (source) g_source_remove(source);
@@ -139,6 +135,5 @@ std::unique_ptr<IdleWatch> WatchX11IdleTime(unsigned delayMilliseconds, IdleEven
     }
     auto watch = std::make_unique<X11IdleWatch>(display, events);
     if (!watch->Start(delayMilliseconds, why)) return nullptr;
-    if (watch->startIdle) events.idleChanged(true);
     return watch;
 }
